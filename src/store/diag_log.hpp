@@ -1,0 +1,17 @@
+#pragma once
+// The diagnostic log: each line is a fixed label ending in a colon, a space,
+// then the error. Lines go to standard error and, once a data directory is
+// known, to <data>/starledger.log. Never pass a secret, a key or note text.
+#include <filesystem>
+#include <string_view>
+
+namespace sl::store {
+
+// Appends to <dir>/starledger.log from now on (created 0600).
+void setLogDirectory(const std::filesystem::path& dir);
+
+// logError("SQL query error:", "relation x does not exist") writes
+// "SQL query error: relation x does not exist".
+void logError(std::string_view label, std::string_view error);
+
+}  // namespace sl::store
