@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libhowardhinnant-date-dev tzdata libsecret-1-dev libswe-dev swe-standard-data swe-basic-data
   libcurl4-openssl-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2
   fonts-inter fonts-noto-core fonts-noto-color-emoji fontconfig
-  xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils
+  xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm
 )
 
