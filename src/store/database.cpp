@@ -1,0 +1,382 @@
+#include "store/database.hpp"
+
+#include "store/diag_log.hpp"
+#include "store/schema.hpp"
+
+#include <fmt/format.h>
+#include <pqxx/pqxx>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace sl::store {
+namespace {
+
+constexpr const char* kNotInitialized = "Database not initialized";
+
+// The worker thread of the Database whose refresh is running on it; its
+// statements go through that Database's worker connection.
+thread_local const Database* t_workerOf = nullptr;
+// The connection whose transaction body is running on this thread: a plain
+// query() or a nested transact() on it would wait for its own lock forever.
+thread_local const void* t_inTransactionOn = nullptr;
+constexpr const char* kInsideTransaction =
+    "query() or transact() called inside a transaction body; use Tx::query";
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+    std::size_t start = 0;
+    while (start < s.size() && (s[start] == ' ' || s[start] == '\n')) ++start;
+    return s.substr(start);
+}
+
+// libpqxx puts "ERROR:  " in front of the server's message.
+DbError toDbError(const std::exception& e) {
+    DbError err;
+    err.message = trimmed(e.what());
+    if (err.message.starts_with("ERROR:")) err.message = trimmed(err.message.substr(6));
+    if (auto sqlError = dynamic_cast<const pqxx::sql_error*>(&e)) err.sqlstate = sqlError->sqlstate();
+    return err;
+}
+
+std::string oneLine(std::string_view sql) {
+    std::string out;
+    bool space = false;
+    for (char c : sql) {
+        if (c == '\n' || c == '\t' || c == '\r' || c == ' ') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+void logQueryError(std::string_view sql, const DbError& err) {
+    logError("SQL query error:", fmt::format("{} — {}", oneLine(sql), err.message));
+}
+
+// The IANA name of the computer's zone, so that CURRENT_TIMESTAMP written into
+// TIMESTAMP columns is the local wall-clock time (as the rows promise) even
+// when the server was set up with another zone.
+std::optional<std::string> localZoneName() {
+    if (const char* tz = std::getenv("TZ"); tz && *tz) {
+        std::string_view name(tz);
+        if (name.front() == ':') name.remove_prefix(1);
+        if (auto pos = name.find("zoneinfo/"); pos != std::string_view::npos)
+            name.remove_prefix(pos + 9);
+        if (!name.empty()) return std::string(name);
+    }
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/etc/localtime", ec);
+    if (!ec) {
+        std::string t = target.string();
+        if (auto pos = t.find("zoneinfo/"); pos != std::string::npos) return t.substr(pos + 9);
+    }
+    std::ifstream in("/etc/timezone");
+    std::string name;
+    if (std::getline(in, name) && !name.empty()) return name;
+    return std::nullopt;
+}
+
+template <class Transaction>
+Rows runStatement(Transaction& tx, std::string_view sql, const Params& params) {
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(params.size());
+    for (const auto& p : params) texts.push_back(p.toParamText());
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
+    for (const auto& t : texts) pointers.push_back(t ? t->c_str() : nullptr);
+
+    pqxx::result r = tx.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(pointers));
+
+    const auto columnCount = static_cast<std::size_t>(r.columns());
+    auto columns = std::make_shared<std::vector<std::string>>();
+    std::vector<unsigned> types;
+    for (pqxx::row::size_type c = 0; c < r.columns(); ++c) {
+        columns->emplace_back(r.column_name(c));
+        types.push_back(r.column_type(c));
+    }
+    Rows rows;
+    rows.reserve(r.size());
+    for (const auto& row : r) {
+        std::vector<Value> values;
+        values.reserve(columnCount);
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            const auto field = row[static_cast<pqxx::row::size_type>(c)];
+            if (field.is_null()) values.emplace_back();
+            else values.push_back(decodeField(types[c], std::string_view(field.c_str(), field.size())));
+        }
+        rows.emplace_back(columns, std::move(values));
+    }
+    return rows;
+}
+
+}  // namespace
+
+struct Database::Connection {
+    std::mutex mutex;
+    std::unique_ptr<pqxx::connection> conn;
+};
+
+namespace {
+
+std::unique_ptr<pqxx::connection> connect(const std::string& connectionString) {
+    auto c = std::make_unique<pqxx::connection>(connectionString);
+    pqxx::nontransaction setup(*c);
+    // CREATE … IF NOT EXISTS reports "already exists, skipping" as a notice on
+    // every start; only warnings and errors are worth printing.
+    setup.exec("SET client_min_messages = warning");
+    // Dates are read back from ISO text, whatever the server's default style.
+    setup.exec("SET DateStyle = 'ISO, YMD'");
+    if (auto zone = localZoneName()) {
+        try {
+            setup.exec("SET TimeZone = " + c->quote(*zone));
+        } catch (const pqxx::sql_error&) {
+            // A name the server does not know: keep its own zone.
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+// ---- Tx --------------------------------------------------------------------
+
+QueryResult Tx::query(std::string_view sql, const Params& params) {
+    if (m_failed)
+        return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
+                                       m_failed->sqlstate});
+    try {
+        return runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
+    } catch (const std::exception& e) {
+        DbError err = toDbError(e);
+        logQueryError(sql, err);
+        m_failed = err;
+        return std::unexpected(err);
+    }
+}
+
+// ---- Database ----------------------------------------------------------------
+
+Database::Database(std::string connectionString)
+    : m_connectionString(std::move(connectionString)),
+      m_main(std::make_unique<Connection>()),
+      m_workerConn(std::make_unique<Connection>()) {}
+
+Database::~Database() {
+    {
+        std::lock_guard lock(m_alertsMutex);
+        m_stopWorker = true;
+        m_refreshPending = false;
+    }
+    m_alertsCv.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+DbState Database::state() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_state;
+}
+
+std::optional<std::string> Database::error() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_error;
+}
+
+std::expected<void, std::string> Database::open() {
+    {
+        std::unique_lock lock(m_stateMutex);
+        if (m_opening || m_state != DbState::Loading) {
+            m_stateCv.wait(lock, [&] { return m_state != DbState::Loading; });
+            if (m_state == DbState::Ready) return {};
+            return std::unexpected(*m_error);
+        }
+        m_opening = true;
+    }
+    auto result = openOnce();
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (result) {
+            m_state = DbState::Ready;
+        } else {
+            m_state = DbState::Failed;
+            m_error = result.error().empty() ? "Failed to initialize database" : result.error();
+            result = std::unexpected(*m_error);
+        }
+    }
+    m_stateCv.notify_all();
+    if (!result) {
+        logError("Database initialization failed:", result.error());
+        return result;
+    }
+    {
+        std::lock_guard lock(m_alertsMutex);
+        m_worker = std::thread([this] { workerLoop(); });
+    }
+    refreshAlerts();
+    return result;
+}
+
+std::expected<void, std::string> Database::openOnce() {
+    try {
+        auto main = connect(m_connectionString);
+        // One batch: a statement that fails leaves the schema as it was.
+        pqxx::work tx(*main);
+        for (std::string_view statement : schemaStatements()) tx.exec(std::string(statement));
+        tx.commit();
+        auto worker = connect(m_connectionString);
+        std::lock_guard a(m_main->mutex);
+        std::lock_guard b(m_workerConn->mutex);
+        m_main->conn = std::move(main);
+        m_workerConn->conn = std::move(worker);
+        return {};
+    } catch (const std::exception& e) {
+        return std::unexpected(toDbError(e).message);
+    }
+}
+
+Database::Connection& Database::connectionForThisThread() {
+    return t_workerOf == this ? *m_workerConn : *m_main;
+}
+
+QueryResult Database::query(std::string_view sql, const Params& params) {
+    if (state() != DbState::Ready) return std::unexpected(DbError{kNotInitialized, {}});
+    Connection& c = connectionForThisThread();
+    if (t_inTransactionOn == &c) throw std::logic_error(kInsideTransaction);
+    std::lock_guard lock(c.mutex);
+    try {
+        pqxx::nontransaction tx(*c.conn);
+        return runStatement(tx, sql, params);
+    } catch (const std::exception& e) {
+        DbError err = toDbError(e);
+        logQueryError(sql, err);
+        return std::unexpected(err);
+    }
+}
+
+std::expected<void, DbError> Database::transact(
+    const std::function<std::expected<void, DbError>(Tx&)>& body) {
+    if (state() != DbState::Ready) return std::unexpected(DbError{kNotInitialized, {}});
+    Connection& c = connectionForThisThread();
+    if (t_inTransactionOn == &c) throw std::logic_error(kInsideTransaction);
+    std::lock_guard lock(c.mutex);
+    std::optional<pqxx::work> work;
+    try {
+        work.emplace(*c.conn);
+    } catch (const std::exception& e) {
+        DbError err = toDbError(e);
+        logError("SQL query error:", fmt::format("BEGIN — {}", err.message));
+        return std::unexpected(err);
+    }
+    Tx tx(&*work);
+    struct Mark {
+        explicit Mark(const void* c) { t_inTransactionOn = c; }
+        ~Mark() { t_inTransactionOn = nullptr; }
+    };
+    std::expected<void, DbError> outcome;
+    {
+        Mark mark(&c);
+        outcome = body(tx);  // pqxx::work rolls back if this throws
+    }
+    if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
+    if (!outcome) {
+        try {
+            work->abort();
+        } catch (const std::exception&) {
+        }
+        return outcome;
+    }
+    try {
+        work->commit();
+    } catch (const std::exception& e) {
+        DbError err = toDbError(e);
+        logError("SQL query error:", fmt::format("COMMIT — {}", err.message));
+        return std::unexpected(err);
+    }
+    return {};
+}
+
+// ---- transit alerts ------------------------------------------------------------
+
+void Database::setAlertRefresher(AlertRefresher refresher) {
+    std::lock_guard lock(m_alertsMutex);
+    m_refresher = std::move(refresher);
+}
+
+void Database::setAlertsListener(std::function<void()> listener) {
+    std::lock_guard lock(m_alertsMutex);
+    m_listener = std::move(listener);
+}
+
+void Database::refreshAlerts() {
+    if (state() != DbState::Ready) return;
+    {
+        std::lock_guard lock(m_alertsMutex);
+        if (m_stopWorker) return;
+        m_refreshPending = true;  // however many requests arrive, one more run
+    }
+    m_alertsCv.notify_all();
+}
+
+void Database::waitForAlertsIdle() {
+    std::unique_lock lock(m_alertsMutex);
+    m_alertsCv.wait(lock, [&] { return (!m_refreshPending && !m_refreshRunning) || m_stopWorker; });
+}
+
+Rows Database::transitAlerts() const {
+    std::lock_guard lock(m_alertsMutex);
+    return m_alerts;
+}
+
+std::uint64_t Database::alertsVersion() const {
+    std::lock_guard lock(m_alertsMutex);
+    return m_alertsVersion;
+}
+
+void Database::workerLoop() {
+    t_workerOf = this;
+    std::unique_lock lock(m_alertsMutex);
+    for (;;) {
+        m_alertsCv.wait(lock, [&] { return m_refreshPending || m_stopWorker; });
+        if (m_stopWorker) break;
+        m_refreshPending = false;
+        m_refreshRunning = true;
+        AlertRefresher refresher = m_refresher;
+        lock.unlock();
+
+        std::optional<std::expected<Rows, std::string>> outcome;
+        if (refresher) {
+            try {
+                outcome = refresher(*this);
+            } catch (const std::exception& e) {
+                outcome = std::unexpected(std::string(e.what()));
+            }
+        }
+        std::function<void()> listener;
+        lock.lock();
+        if (outcome && *outcome) {
+            m_alerts = std::move(**outcome);
+            ++m_alertsVersion;
+            listener = m_listener;
+        }
+        if (outcome && !*outcome) {
+            lock.unlock();
+            logError("Failed to refresh transit alerts:", outcome->error());
+            lock.lock();
+        }
+        if (listener) {
+            lock.unlock();
+            listener();
+            lock.lock();
+        }
+        m_refreshRunning = false;
+        m_alertsCv.notify_all();
+    }
+    t_workerOf = nullptr;
+}
+
+}  // namespace sl::store

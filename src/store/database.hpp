@@ -1,0 +1,161 @@
+#pragma once
+// The database service (DbProvider): opens the practice database exactly once,
+// creates or migrates the schema, runs queries, and owns the published list of
+// transit alerts together with the worker that refreshes it.
+//
+//   sl::store::Database db(server.connectionString);
+//   if (auto r = db.open(); !r) { /* the interface shows r.error() */ }
+//   auto rows = db.query("SELECT name, birth_date FROM clients WHERE status = $1", {"active"});
+//   if (!rows) return std::unexpected(rows.error());        // already logged
+//   for (const auto& row : *rows) use(row.text("name"), row.date("birth_date"));
+//
+// Every member may be called from any thread. Statements of one thread run in
+// the order issued; the main connection runs one statement at a time, and the
+// alert-refresh worker has a connection of its own, so a long refresh never
+// holds up the interface.
+#include "store/value.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace sl::store {
+
+// A failed statement: PostgreSQL's message, and its SQLSTATE code when the
+// server reported one ("23505" unique violation, "23514" check violation …).
+struct DbError {
+    std::string message;
+    std::string sqlstate;
+};
+
+using QueryResult = std::expected<Rows, DbError>;
+
+enum class DbState { Loading, Ready, Failed };
+
+class Database;
+
+// The statements of one transaction (see Database::transact).
+class Tx {
+public:
+    // Like Database::query, inside the transaction. After a failed statement
+    // the transaction is void: later calls fail at once and it is rolled back.
+    QueryResult query(std::string_view sql, const Params& params = {});
+
+private:
+    friend class Database;
+    explicit Tx(void* work) : m_work(work) {}
+    void* m_work;  // pqxx::work, kept out of this header
+    std::optional<DbError> m_failed;
+};
+
+// Builds the current alert list (the scan of the alert scanner). Runs on the
+// refresh worker; its queries go through the worker's own connection.
+using AlertRefresher = std::function<std::expected<Rows, std::string>(Database&)>;
+
+class Database {
+public:
+    // Does not connect; open() does.
+    explicit Database(std::string connectionString);
+    // Lets a running alert refresh finish, then closes the connections.
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the database and runs the schema script, exactly once: callers
+    // arriving while it runs wait for the same opening and get its outcome;
+    // later calls return the stored outcome at once (a failed opening is not
+    // retried). On failure logs "Database initialization failed:" with the
+    // error. On success starts the first alert refresh.
+    std::expected<void, std::string> open();
+
+    DbState state() const;
+    // True until opening has succeeded or failed.
+    bool loading() const { return state() == DbState::Loading; }
+    // The failure text of a failed opening ("Failed to initialize database"
+    // when the error had none).
+    std::optional<std::string> error() const;
+
+    // Runs one statement (autocommit) with "$1", "$2" … parameters. Before
+    // opening finished: DbError "Database not initialized". A statement the
+    // database rejects is logged as "SQL query error:" with the SQL and the
+    // error, and the error is returned. Statements without rows give an empty
+    // list.
+    QueryResult query(std::string_view sql, const Params& params = {});
+
+    // Runs `body` inside one transaction: committed when the body returns
+    // success and every statement succeeded, rolled back otherwise (also when
+    // the body throws, which is rethrown). Returns the body's error or the
+    // first failed statement's error.
+    //   db.transact([&](Tx& tx) -> std::expected<void, DbError> {
+    //       if (auto r = tx.query("UPDATE sessions SET package_id = NULL WHERE package_id = $1", {id}); !r)
+    //           return std::unexpected(r.error());
+    //       if (auto r = tx.query("DELETE FROM packages WHERE id = $1", {id}); !r)
+    //           return std::unexpected(r.error());
+    //       return {};
+    //   });
+    std::expected<void, DbError> transact(const std::function<std::expected<void, DbError>(Tx&)>& body);
+
+    // ---- transit alerts --------------------------------------------------
+
+    // Installs the scan that refreshAlerts runs. Set it before open() so the
+    // first refresh uses it. Without one, a refresh leaves the list as it is.
+    void setAlertRefresher(AlertRefresher refresher);
+    // Called on the worker thread after each new list is published (keep it
+    // short; it must not wait for the worker).
+    void setAlertsListener(std::function<void()> listener);
+
+    // Requests a refresh and returns at once. One refresh runs at a time; a
+    // request while one runs schedules exactly one more run after it (however
+    // many requests arrive), so the last change is always reflected. Does
+    // nothing before the database is ready. A failed refresh logs "Failed to
+    // refresh transit alerts:" with the error and keeps the previous list.
+    void refreshAlerts();
+    // Blocks until no refresh runs and none is scheduled.
+    void waitForAlertsIdle();
+
+    // A copy of the current published list (alert rows with client_name).
+    Rows transitAlerts() const;
+    // Increases by one each time a new list is published.
+    std::uint64_t alertsVersion() const;
+
+    const std::string& connectionString() const { return m_connectionString; }
+
+private:
+    struct Connection;
+    Connection& connectionForThisThread();
+    std::expected<void, std::string> openOnce();
+    void workerLoop();
+
+    std::string m_connectionString;
+
+    // Opening.
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateCv;
+    DbState m_state = DbState::Loading;
+    bool m_opening = false;
+    std::optional<std::string> m_error;
+
+    std::unique_ptr<Connection> m_main;
+    std::unique_ptr<Connection> m_workerConn;
+
+    // Alert refresh worker.
+    mutable std::mutex m_alertsMutex;
+    std::condition_variable m_alertsCv;
+    AlertRefresher m_refresher;
+    std::function<void()> m_listener;
+    Rows m_alerts;
+    std::uint64_t m_alertsVersion = 0;
+    bool m_refreshPending = false;
+    bool m_refreshRunning = false;
+    bool m_stopWorker = false;
+    std::thread m_worker;
+};
+
+}  // namespace sl::store

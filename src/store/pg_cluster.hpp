@@ -1,0 +1,115 @@
+#pragma once
+// The program's own PostgreSQL server: a private cluster in the data
+// directory, reachable only through a Unix socket in a private directory.
+//
+// Why the server is a direct child and not started with pg_ctl: pg_ctl
+// detaches the server, so a crash of the program would leave it running. The
+// child here carries a parent-death signal (SIGINT = PostgreSQL's fast
+// shutdown), so it never outlives the program, and it is stopped cleanly when
+// the PgCluster object goes away.
+//
+// Running as root (containers, CI): PostgreSQL refuses to run as root, so
+// initdb and the server run under the `postgres` account; the cluster and
+// socket directories are 0700 and owned by it.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sl::store {
+
+struct PgClusterOptions {
+    // The cluster directory itself, normally <data>/starledger-db-v1.
+    std::filesystem::path clusterDir;
+    // Database role created by initdb (a superuser; trust authentication is
+    // safe only because there is no TCP listener and the socket directory is
+    // private).
+    std::string role = "starledger";
+    // Database created inside the cluster on first use.
+    std::string database = "starledger";
+    // Folder holding initdb and postgres; empty = newest
+    // /usr/lib/postgresql/<version>/bin.
+    std::filesystem::path binDir;
+    // Extra server settings passed as "-c name=value" (tests turn fsync off).
+    std::vector<std::string> serverSettings;
+    // initdb syncs its files to disk; tests skip that (throw-away clusters).
+    bool syncInitdb = true;
+    // How long to wait for the server to accept connections.
+    std::chrono::milliseconds startTimeout{30'000};
+};
+
+class PgCluster {
+public:
+    // Creates the cluster on first use (initdb), recovers a stale lock file
+    // left by a crash, starts the server and waits until it accepts
+    // connections, then creates `database` when missing. The error text says
+    // what failed, with the tail of the server's log where there is one.
+    static std::expected<std::unique_ptr<PgCluster>, std::string> start(PgClusterOptions options);
+
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    // Fast shutdown (SIGINT), waits for the server to end and removes the
+    // socket directory. Safe to call more than once.
+    void stop();
+
+    // libpq connection string for `database`, or for another database of the
+    // cluster.
+    std::string connectionString() const;
+    std::string connectionString(const std::string& database) const;
+
+    const std::filesystem::path& clusterDir() const { return m_options.clusterDir; }
+    const std::filesystem::path& socketDir() const { return m_socketDir; }
+    // True when this start ran initdb.
+    bool created() const { return m_created; }
+    // True while the server process is alive.
+    bool running() const { return !m_exited.load(); }
+    pid_t pid() const { return m_pid; }
+
+private:
+    explicit PgCluster(PgClusterOptions options) : m_options(std::move(options)) {}
+
+    PgClusterOptions m_options;
+    std::filesystem::path m_socketDir;
+    std::filesystem::path m_binDir;
+    bool m_created = false;
+    pid_t m_pid = -1;
+    std::atomic<bool> m_exited{false};
+    int m_exitStatus = 0;
+    // The thread that forked the server: the parent-death signal follows the
+    // forking *thread*, so it must live as long as the server. It also reaps it.
+    std::thread m_supervisor;
+    std::mutex m_stopMutex;
+
+    friend struct PgClusterStarter;
+};
+
+// Default location of the cluster inside a data directory.
+std::filesystem::path clusterDirIn(const std::filesystem::path& dataDir);
+
+// The external server to use instead of the private cluster: the command-line
+// value when given, else STARLEDGER_DATABASE_URL when set and not empty.
+std::optional<std::string> externalDatabaseUrl(const std::optional<std::string>& commandLineUrl);
+
+// Where the practice database lives for this run: either our own cluster
+// (kept running while this object lives) or an external server.
+struct DatabaseServer {
+    std::unique_ptr<PgCluster> cluster;  // null with an external server
+    std::string connectionString;
+};
+
+// externalUrl given → use it as is; otherwise start the private cluster in
+// <dataDir>/starledger-db-v1.
+std::expected<DatabaseServer, std::string> startDatabaseServer(
+    const std::filesystem::path& dataDir, const std::optional<std::string>& externalUrl);
+
+}  // namespace sl::store
