@@ -1,0 +1,167 @@
+#include "engine/ephemeris.hpp"
+
+#include <swephexp.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/angles.hpp"
+#include "engine/time.hpp"
+
+#ifndef SL_SWE_DEFAULT_EPHE_DIR
+#define SL_SWE_DEFAULT_EPHE_DIR "/usr/share/libswe/ephe"
+#endif
+
+namespace sl::engine {
+namespace {
+
+std::mutex g_pathMutex;
+std::string g_path;  // guarded by g_pathMutex
+std::atomic<int> g_pathGeneration{0};
+thread_local int t_pathGeneration = -1;
+
+std::string defaultPath() {
+    for (const char* var : {"STARLEDGER_EPHE_PATH", "SE_EPHE_PATH"}) {
+        const char* v = std::getenv(var);
+        if (v != nullptr && *v != '\0') return v;
+    }
+    return SL_SWE_DEFAULT_EPHE_DIR;
+}
+
+// Points this thread's library context at the data directory, once per thread
+// and again after initEphemeris changed the directory.
+void ensureThreadReady() {
+    const int gen = g_pathGeneration.load(std::memory_order_acquire);
+    if (t_pathGeneration == gen) return;
+    std::string path = ephemerisPath();
+    swe_set_ephe_path(path.c_str());
+    t_pathGeneration = gen;
+}
+
+int32 sweBody(Body b) {
+    switch (b) {
+        case Body::Sun: return SE_SUN;
+        case Body::Moon: return SE_MOON;
+        case Body::Mercury: return SE_MERCURY;
+        case Body::Venus: return SE_VENUS;
+        case Body::Mars: return SE_MARS;
+        case Body::Jupiter: return SE_JUPITER;
+        case Body::Saturn: return SE_SATURN;
+        case Body::Uranus: return SE_URANUS;
+        case Body::Neptune: return SE_NEPTUNE;
+        case Body::Pluto: return SE_PLUTO;
+        case Body::Earth: return SE_EARTH;
+    }
+    throw std::invalid_argument("unknown body");
+}
+
+int32 sweAsteroid(Asteroid a) {
+    switch (a) {
+        case Asteroid::Chiron: return SE_CHIRON;
+        case Asteroid::Ceres: return SE_CERES;
+        case Asteroid::Pallas: return SE_PALLAS;
+        case Asteroid::Juno: return SE_JUNO;
+        case Asteroid::Vesta: return SE_VESTA;
+    }
+    throw std::invalid_argument("unknown asteroid");
+}
+
+// One library call; anything but a Swiss-Ephemeris-file result is an error.
+void calc(int32 ipl, UtcMs t, int32 extraFlags, double out[6]) {
+    ensureThreadReady();
+    char serr[AS_MAXCH] = {0};
+    const int32 flags = SEFLG_SWIEPH | extraFlags;
+    const int32 ret = swe_calc_ut(julianDayUt(t), ipl, flags, out, serr);
+    if (ret < 0) throw EphemerisError(std::string("Swiss Ephemeris: ") + serr);
+    if (ipl != SE_ECL_NUT && (ret & SEFLG_SWIEPH) == 0)
+        throw EphemerisError(std::string("Swiss Ephemeris data files not usable (") +
+                             ephemerisPath() + "): " + serr);
+}
+
+}  // namespace
+
+std::string ephemerisPath() {
+    std::lock_guard lock(g_pathMutex);
+    if (g_path.empty()) g_path = defaultPath();
+    return g_path;
+}
+
+std::expected<void, std::string> initEphemeris(std::optional<std::string> pathOverride) {
+    if (pathOverride && !pathOverride->empty()) {
+        std::lock_guard lock(g_pathMutex);
+        g_path = *pathOverride;
+        g_pathGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
+    const std::string path = ephemerisPath();
+    // One instant near each end of the built-in tables' span and J2000: the
+    // planet, moon and asteroid files must all serve them.
+    struct Probe {
+        int32 ipl;
+        const char* what;
+    };
+    const Probe probes[] = {{SE_SUN, "planetary file sepl_*.se1"},
+                            {SE_MOON, "lunar file semo_*.se1"},
+                            {SE_PLUTO, "planetary file sepl_*.se1"},
+                            {SE_CHIRON, "asteroid file seas_*.se1"},
+                            {SE_VESTA, "asteroid file seas_*.se1"}};
+    for (double t : {-2208988800000.0, 946728000000.0, 4102444800000.0}) {
+        for (const Probe& p : probes) {
+            double xx[6];
+            try {
+                calc(p.ipl, t, 0, xx);
+            } catch (const EphemerisError& e) {
+                return std::unexpected("Swiss Ephemeris " + std::string(p.what) + " not found in " +
+                                       path + " (set STARLEDGER_EPHE_PATH): " + e.what());
+            }
+        }
+    }
+    return {};
+}
+
+EclipticPosition eclipticPosition(Body body, UtcMs t) {
+    if (body == Body::Earth) throw std::invalid_argument("geocentric Earth has no position");
+    double xx[6];
+    calc(sweBody(body), t, 0, xx);
+    return {norm360(xx[0]), xx[1]};
+}
+
+double tropicalLongitude(Body body, UtcMs t) { return eclipticPosition(body, t).lon; }
+
+double heliocentricLongitude(Body body, UtcMs t) {
+    if (body == Body::Sun || body == Body::Moon)
+        throw std::invalid_argument("heliocentric longitude of the Sun or Moon");
+    double xx[6];
+    calc(sweBody(body), t, SEFLG_HELCTR | SEFLG_TRUEPOS, xx);
+    return norm360(xx[0]);
+}
+
+EclipticPosition asteroidPosition(Asteroid a, UtcMs t) {
+    double xx[6];
+    calc(sweAsteroid(a), t, 0, xx);
+    return {norm360(xx[0]), xx[1]};
+}
+
+double greenwichSiderealHours(UtcMs t) {
+    ensureThreadReady();
+    return swe_sidtime(julianDayUt(t));
+}
+
+Nutation nutation(UtcMs t) {
+    double xx[6];
+    calc(SE_ECL_NUT, t, 0, xx);
+    // SE_ECL_NUT: true obliquity, mean obliquity, nutation in longitude, in obliquity.
+    return {xx[2], xx[0], xx[1]};
+}
+
+Vec3 earthVelocityJ2000(UtcMs t) {
+    double xx[6];
+    calc(SE_EARTH, t,
+         SEFLG_BARYCTR | SEFLG_J2000 | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_SPEED | SEFLG_TRUEPOS |
+             SEFLG_NONUT,
+         xx);
+    return {xx[3], xx[4], xx[5]};
+}
+
+}  // namespace sl::engine

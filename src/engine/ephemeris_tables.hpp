@@ -1,0 +1,50 @@
+#pragma once
+// The two built-in daily ephemeris tables: apparent geocentric ecliptic
+// longitude and latitude of date (degrees, four decimals), one sample per day
+// at 00:00 UT from 1900-01-01 to 2100-01-01 inclusive (73050 samples).
+// Table one: Sun, Mercury ... Pluto (no Moon). Table two: Chiron, Ceres,
+// Pallas, Juno, Vesta. Generated at build time from the Swiss Ephemeris data
+// (tools/ephemeris_tables) and linked into the program as read-only data:
+// nothing is parsed at run time.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/instant.hpp"
+
+namespace sl::engine {
+
+// 1900-01-01T00:00:00Z, the instant of sample 0.
+inline constexpr UtcMs kTableEpochMs = -2208988800000.0;
+inline constexpr int kTableSamples = 73050;
+
+// One body's samples as integer ten-thousandths of a degree.
+struct BodySeries {
+    const std::int32_t* lon = nullptr;
+    const std::int32_t* lat = nullptr;
+    int n = 0;
+    double stepDays = 1.0;
+};
+
+struct TableSample {
+    double lon;  // degrees [0, 360)
+    double lat;  // degrees
+};
+
+// Uniform Catmull-Rom spline through p1 (u = 0) and p2 (u = 1).
+double catmullRom(double p0, double p1, double p2, double p3, double u);
+
+// Interpolated position at the instant; nullopt outside [sample 0, sample
+// n-1]. Four samples around the instant (indices clamped at the ends), the
+// three neighbours' longitudes unwrapped against the second so a crossing
+// of 0 deg interpolates continuously; the result is folded into [0, 360).
+// Latitude is interpolated without unwrapping.
+std::optional<TableSample> tableLookup(const BodySeries& series, UtcMs t);
+
+// Series of the first table by key ("Sun", "Mercury" ... "Pluto") and of the
+// second ("Chiron", "Ceres", "Pallas", "Juno", "Vesta"); nullptr for any
+// other key (the Moon included).
+const BodySeries* planetSeries(std::string_view key);
+const BodySeries* asteroidSeries(std::string_view key);
+
+}  // namespace sl::engine
