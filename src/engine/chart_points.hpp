@@ -1,0 +1,69 @@
+#pragma once
+// Chart points and analyses beside the wheel: lunar nodes, Black Moon
+// Lilith, sect, Part of Fortune, essential dignities, element/modality/
+// polarity balance, chart shape and planetary midpoints. Longitudes are
+// degrees of the ecliptic of date in [0, 360).
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chart_point.hpp"
+#include "engine/instant.hpp"
+
+namespace sl::engine {
+
+// Mean ascending lunar node (Meeus, Astronomical Algorithms, 2nd ed., 47.7):
+// 125.04452 - 1934.136261 T + 0.0020708 T^2 + T^3 / 450000, T from the UTC
+// instant. The South Node is the opposite point.
+double meanNode(UtcMs t);
+
+// Black Moon Lilith, the mean lunar apogee: mean perigee (Meeus 47.7,
+// 83.3532465 + 4069.0137287 T - 0.01032 T^2 - T^3 / 80053) + 180.
+double blackMoonLilith(UtcMs t);
+
+struct Sect {
+    bool diurnal = false;
+    std::string_view sectLight;  // "Sun" or "Moon"
+};
+
+// Day chart when the Sun lies on the MC's side of the Ascendant-Descendant
+// axis; a Sun exactly on the Ascendant counts as below (night).
+Sect sectOf(double sun, double ascendant, double mc);
+
+// Day: ASC + Moon - Sun; night: ASC + Sun - Moon.
+double partOfFortune(double ascendant, double sun, double moon, bool diurnal);
+
+// "domicile", "exaltation", "detriment", "fall" (first match in that order),
+// or nullopt; keys outside Sun ... Pluto have none.
+std::optional<std::string_view> dignityOf(std::string_view bodyKey, int sign);
+
+struct Balance {
+    std::array<int, 4> elements{};    // Fire, Earth, Air, Water
+    std::array<int, 3> modalities{};  // Cardinal, Fixed, Mutable
+    std::array<int, 2> polarities{};  // Positive, Negative
+};
+Balance balanceOf(std::span<const ChartPoint> points);
+
+struct ChartShape {
+    std::string kind;                   // "bundle", "bowl", "bucket", "seesaw", "locomotive", "splash", "splay"
+    std::optional<std::string> handle;  // body key, bucket only
+};
+// Jones shapes from the gaps between the points (the chart's planets only).
+ChartShape chartShape(std::span<const ChartPoint> points);
+
+// Midpoint of the shorter arc; for points exactly opposite it is a + 90.
+double midpointOf(double a, double b);
+
+struct Midpoint {
+    std::string aKey, bKey, aGlyph, bGlyph;
+    double longitude = 0;
+    int sign = 0;
+    double degInSign = 0;
+};
+// Every pair i < j of the points, sorted by longitude ascending.
+std::vector<Midpoint> midpointList(std::span<const ChartPoint> points);
+
+}  // namespace sl::engine
