@@ -1,0 +1,92 @@
+// The service key in a real Secret Service keyring (the suite runs inside a
+// private D-Bus session with an unlocked gnome-keyring). Skipped only when no
+// secrets service is reachable.
+#include "store/keyring.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+using namespace sl::store;
+
+namespace {
+
+std::string testEntryName() { return fmt::format("starledger-test-key-{}", ::getpid()); }
+
+bool keyringReachable(std::string* why) {
+    KeyringLookup probe = keyringLoad("starledger-test-probe");
+    if (probe.state == KeyringState::Unavailable) {
+        *why = probe.error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Without a session bus there is no keyring: the key is kept for this run only
+// and the store says so.
+TEST(Keyring, WithoutKeyringTheKeyIsKeptForThisRunOnly) {
+    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = old ? old : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/starledger-test-bus", 1);
+    // libsecret keeps the service once connected, so this test comes first
+    // in the file; it is only judged when the lookup really failed.
+    KeyringLookup probe = keyringLoad("starledger-test-probe");
+    if (probe.state != KeyringState::Unavailable) {
+        if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+        GTEST_SKIP() << "the secrets service connection is cached in this process";
+    }
+    EXPECT_FALSE(probe.error.empty());
+    ApiKeyStore store(testEntryName() + "-memory");
+    EXPECT_EQ(store.loadAtStart(), KeyringState::Unavailable);
+    std::string error;
+    EXPECT_EQ(store.save("AIzaSy-memory", &error), KeyStorage::ThisRunOnly);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("AIzaSy-memory"), std::string::npos);  // the reason never echoes the key
+    EXPECT_EQ(store.key(), "AIzaSy-memory");
+    if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST(Keyring, StoreLoadClearRoundTrip) {
+    std::string why;
+    if (!keyringReachable(&why)) GTEST_SKIP() << "no secrets service reachable: " << why;
+    const std::string name = testEntryName();
+
+    ASSERT_TRUE(keyringClear(name));  // absent entry: not an error
+    KeyringLookup none = keyringLoad(name);
+    EXPECT_EQ(none.state, KeyringState::Ready);
+    EXPECT_EQ(none.secret, std::nullopt);
+
+    ASSERT_TRUE(keyringStore(name, "AIzaSy-first"));
+    ASSERT_TRUE(keyringStore(name, "AIzaSy-ünïcode-second"));  // replaces, no duplicate
+    KeyringLookup found = keyringLoad(name);
+    EXPECT_EQ(found.state, KeyringState::Ready);
+    EXPECT_EQ(found.secret, "AIzaSy-ünïcode-second");
+
+    ASSERT_TRUE(keyringClear(name));
+    EXPECT_EQ(keyringLoad(name).secret, std::nullopt);
+}
+
+TEST(Keyring, ApiKeyStoreKeepsTheTrimmedKeyAcrossRuns) {
+    std::string why;
+    if (!keyringReachable(&why)) GTEST_SKIP() << "no secrets service reachable: " << why;
+    const std::string name = testEntryName() + "-store";
+    {
+        ApiKeyStore store(name);
+        EXPECT_EQ(store.loadAtStart(), KeyringState::Ready);
+        EXPECT_EQ(store.storage(), KeyStorage::None);
+        EXPECT_EQ(store.save("  AIzaSy-abc \n"), KeyStorage::Keyring);
+        EXPECT_EQ(store.key(), "AIzaSy-abc");
+    }
+    ApiKeyStore nextRun(name);
+    EXPECT_EQ(nextRun.loadAtStart(), KeyringState::Ready);
+    EXPECT_EQ(nextRun.key(), "AIzaSy-abc");
+    EXPECT_EQ(nextRun.storage(), KeyStorage::Keyring);
+    EXPECT_EQ(nextRun.save(""), KeyStorage::None);  // an empty key removes it
+    ApiKeyStore third(name);
+    third.loadAtStart();
+    EXPECT_EQ(third.key(), "");
+}
