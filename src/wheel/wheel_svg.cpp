@@ -1,0 +1,408 @@
+#include "wheel/wheel_svg.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "engine/angles.hpp"
+#include "engine/zodiac.hpp"
+#include "wheel/svg_text.hpp"
+#include "wheel/wheel_geometry.hpp"
+
+namespace sl::wheel {
+
+namespace {
+
+// Palette shared with the interface and the reports.
+constexpr std::string_view kPaper = "#FAF8F5";
+constexpr std::string_view kInk = "#1D2320";
+constexpr std::string_view kMuted = "#5C6460";
+constexpr std::string_view kRule = "#E3DFD5";
+constexpr std::string_view kGreen = "#4A5C50";
+constexpr std::string_view kGold = "#C99A75";
+constexpr std::string_view kRed = "#C0573E";
+constexpr std::string_view kWhite = "#FFFFFF";
+constexpr std::string_view kSectorEven = "#F3EEE6";
+constexpr std::string_view kSectorOdd = "#FBF8F3";
+
+// Text presentation selector: keeps zodiac and planet symbols from being
+// drawn as colour emoji.
+constexpr std::string_view kTextPresentation = "\uFE0E";
+constexpr std::string_view kRetrograde = "\u211E";
+
+constexpr std::string_view kStyle =
+    ".cw-body{cursor:pointer}.cw-asp-hit{cursor:pointer}.cw-body,.cw-asp{transition:opacity .15s "
+    "ease}.cw-dim{opacity:.13}.cw-asp.cw-dim{opacity:.05}.cw-body:focus{outline:none}";
+
+std::string_view signName(int sign) { return engine::kSigns[static_cast<std::size_t>(((sign % 12) + 12) % 12)].name; }
+
+[[maybe_unused]] bool isRetro(bool r) { return r; }
+[[maybe_unused]] bool isRetro(const std::optional<bool>& r) { return r.value_or(false); }
+
+// Appends a glyph with the text presentation selector, unless it already
+// carries one.
+void appendGlyph(std::string& out, std::string_view glyph) {
+    appendEscaped(out, glyph);
+    if (!glyph.ends_with(kTextPresentation)) out += kTextPresentation;
+}
+
+class SvgWriter {
+public:
+    SvgWriter(const WheelGeometry& g, double ascendant) : m_g(g), m_asc(ascendant) { m_out.reserve(48 * 1024); }
+
+    std::string& out() { return m_out; }
+
+    void num(double v) { appendNumber(m_out, v); }
+
+    void attr(std::string_view name, double v) {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        num(v);
+        m_out += '"';
+    }
+    void attr(std::string_view name, std::string_view v) {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        appendEscaped(m_out, v);
+        m_out += '"';
+    }
+
+    Point2 at(double lon, double radius) const { return wheelPoint(m_g, m_asc, lon, radius); }
+
+    void circle(double x, double y, double r, std::string_view fill, std::string_view stroke = {},
+                double strokeWidth = 0) {
+        m_out += "<circle";
+        attr("cx", x);
+        attr("cy", y);
+        attr("r", r);
+        attr("fill", fill);
+        if (!stroke.empty()) {
+            attr("stroke", stroke);
+            attr("stroke-width", strokeWidth);
+        }
+        m_out += "/>";
+    }
+    void disc(double r, std::string_view fill, std::string_view stroke, double strokeWidth) {
+        circle(m_g.cx, m_g.cy, r, fill, stroke, strokeWidth);
+    }
+
+    void line(Point2 a, Point2 b, std::string_view stroke, double width, std::string_view extra = {}) {
+        m_out += "<line";
+        attr("x1", a.x);
+        attr("y1", a.y);
+        attr("x2", b.x);
+        attr("y2", b.y);
+        attr("stroke", stroke);
+        attr("stroke-width", width);
+        m_out += extra;
+        m_out += "/>";
+    }
+
+    // Opens a centred text element hidden from assistive technology; the
+    // caller writes the content and closes it.
+    void openText(Point2 p, double fontSize, std::string_view fill, std::string_view extra = {}) {
+        m_out += "<text";
+        attr("x", p.x);
+        attr("y", p.y);
+        attr("font-size", fontSize);
+        m_out += extra;
+        attr("fill", fill);
+        m_out += " text-anchor=\"middle\" dominant-baseline=\"central\" aria-hidden=\"true\">";
+    }
+    void closeText() { m_out += "</text>"; }
+
+    void glyphText(Point2 p, double fontSize, std::string_view fill, std::string_view glyph) {
+        openText(p, fontSize, fill);
+        appendGlyph(m_out, glyph);
+        closeText();
+    }
+
+    // Whole degrees and "°", then a red ℞ raised by 2 for a retrograde body.
+    void degreeLabel(Point2 p, double fontSize, int degrees, bool retro, double retroFontSize) {
+        openText(p, fontSize, kMuted);
+        m_out += std::to_string(degrees);
+        m_out += "\u00B0";
+        if (retro) {
+            m_out += "<tspan";
+            attr("fill", kRed);
+            attr("font-size", retroFontSize);
+            m_out += " dy=\"-2\">";
+            m_out += kRetrograde;
+            m_out += "</tspan>";
+        }
+        closeText();
+    }
+
+    void openBody(std::string_view classes, std::string_view id, std::string_view key, bool dimmed) {
+        m_out += "<g class=\"";
+        m_out += classes;
+        if (dimmed) m_out += " cw-dim";
+        m_out += '"';
+        attr("data-body", id);
+        m_out += " tabindex=\"0\" role=\"button\"";
+        attr("aria-label", key);
+        m_out += '>';
+    }
+
+private:
+    const WheelGeometry& m_g;
+    double m_asc;
+    std::string m_out;
+};
+
+struct RingStyle {
+    std::string_view name;
+    double glyphRadius;
+    double tickOuter;
+    double tickInner;
+    std::string_view colour;
+    double labelRadius;
+    double fontSize;
+};
+
+// Shortest angular distance in degrees, [0, 180].
+double angularDistance(double a, double b) { return std::fabs(engine::wrap180(a - b)); }
+
+void drawRing(SvgWriter& w, const std::vector<engine::ChartPoint>& bodies, const RingStyle& ring,
+              double ascendant, const std::optional<WheelFocus>& focus) {
+    const double spacing = minGlyphSpacing(ring.fontSize, ring.glyphRadius);
+    std::vector<double> rel;
+    rel.reserve(bodies.size());
+    for (const auto& b : bodies) rel.push_back(engine::norm360(b.longitude - ascendant));
+    const auto spread = spreadPositions(rel, spacing);
+    const double tapRadius = round2(0.8 * ring.fontSize);
+
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const auto& b = bodies[i];
+        const std::string id = bodyId(ring.name, b.key);
+        w.openBody("cw-body", id, b.key, bodyDimmed(focus, id));
+        const Point2 tickInner = w.at(b.longitude, ring.tickInner);
+        w.line(w.at(b.longitude, ring.tickOuter), tickInner, kMuted, 1);
+        const double shown = ascendant + spread[i];
+        const Point2 glyphAt = w.at(shown, ring.glyphRadius);
+        if (angularDistance(shown, b.longitude) > 1.5) w.line(tickInner, glyphAt, kRule, 0.6);
+        w.circle(glyphAt.x, glyphAt.y, tapRadius, "transparent");
+        w.glyphText(glyphAt, ring.fontSize, ring.colour, b.glyph);
+        w.degreeLabel(w.at(shown, ring.labelRadius), 8, static_cast<int>(std::floor(b.degInSign)), b.retro, 7);
+        w.out() += "</g>";
+    }
+}
+
+void drawAspect(SvgWriter& w, const engine::ChartPoint& first, std::string_view firstRing,
+                const engine::ChartPoint& natal, double firstLon, const engine::AspectSettings& settings,
+                double opacity, bool dashed, double discRadius, const std::optional<WheelFocus>& focus) {
+    const auto match = engine::matchAspect(firstLon, natal.longitude, settings);
+    if (!match) return;
+    const std::string a = bodyId(firstRing, first.key);
+    const std::string b = bodyId("natal", natal.key);
+    std::string& out = w.out();
+    out += aspectDimmed(focus, a, b) ? "<g class=\"cw-asp cw-dim\"" : "<g class=\"cw-asp\"";
+    w.attr("data-a", a);
+    w.attr("data-b", b);
+    out += '>';
+    const Point2 p1 = w.at(firstLon, discRadius);
+    const Point2 p2 = w.at(natal.longitude, discRadius);
+    w.line(p1, p2, "transparent", 11, " class=\"cw-asp-hit\"");
+    std::string extra = " opacity=\"";
+    appendNumber(extra, opacity);
+    extra += '"';
+    if (dashed) extra += " stroke-dasharray=\"3 3\"";
+    w.line(p1, p2, match->color, 1, extra);
+    out += "</g>";
+}
+
+void appendBodyDescription(std::string& out, const std::vector<engine::ChartPoint>& bodies) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const auto& b = bodies[i];
+        if (i) out += ", ";
+        appendEscaped(out, b.key);
+        out += ' ';
+        out += std::to_string(static_cast<int>(std::floor(b.degInSign)));
+        out += "\u00B0 ";
+        out += signName(b.sign);
+        if (b.retro) out += " retrograde";
+    }
+}
+
+}  // namespace
+
+std::string bodyId(std::string_view ring, std::string_view key) {
+    std::string id(ring);
+    id += ':';
+    id += key;
+    return id;
+}
+
+std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& options) {
+    const bool bi = !options.transits.empty();
+    const WheelGeometry g = wheelGeometry(options.size, bi);
+    const double asc = chart.angles.ascendant;
+    const auto& focus = options.focus;
+    const engine::AspectSettings settings = options.aspectSettings.value_or(engine::AspectSettings{});
+
+    SvgWriter w(g, asc);
+    std::string& out = w.out();
+
+    // Document frame with its accessible name and description.
+    const std::string titleId = options.idPrefix + "-title";
+    const std::string descId = options.idPrefix + "-desc";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+    w.num(g.size);
+    out += ' ';
+    w.num(g.size);
+    out += '"';
+    w.attr("width", g.size);
+    w.attr("height", g.size);
+    out += " role=\"img\"";
+    w.attr("aria-labelledby", titleId + " " + descId);
+    out += "><title";
+    w.attr("id", titleId);
+    out += '>';
+    appendEscaped(out, options.title ? std::string_view(*options.title)
+                                     : (bi ? "Bi-wheel chart" : "Natal chart wheel"));
+    out += "</title><desc";
+    w.attr("id", descId);
+    out += '>';
+    out += bi ? "Bi-wheel chart. " : "Natal chart. ";
+    out += "Ascendant in ";
+    out += signName(engine::signIndex(asc));
+    out += ". ";
+    appendBodyDescription(out, chart.planets);
+    out += '.';
+    if (bi) {
+        out += " Transit: ";
+        appendBodyDescription(out, options.transits);
+        out += '.';
+    }
+    out += "</desc><style>";
+    out += kStyle;
+    out += "</style>";
+
+    // 1-5: background and the concentric discs.
+    out += "<rect";
+    w.attr("width", g.size);
+    w.attr("height", g.size);
+    w.attr("fill", kPaper);
+    out += "/>";
+    w.disc(g.rim, kWhite, kInk, 1.5);
+    w.disc(g.signInner, kPaper, kRule, 1);
+    if (bi)
+        w.disc(g.outerInner, kWhite, kRule, 1);
+    else
+        w.disc(g.natalGlyph + 14, kWhite, kRule, 1);
+    w.disc(g.aspectDisc, kPaper, kRule, 1);
+
+    // 6: sign sectors, outer arc counter-clockwise on screen (sweep 0), inner
+    // arc back (sweep 1).
+    for (int i = 0; i < 12; ++i) {
+        const double from = 30.0 * i, to = 30.0 * (i + 1);
+        const Point2 o1 = w.at(from, g.rim), o2 = w.at(to, g.rim);
+        const Point2 i2 = w.at(to, g.signInner), i1 = w.at(from, g.signInner);
+        out += "<path d=\"M";
+        w.num(o1.x), out += ' ', w.num(o1.y);
+        out += " A", w.num(g.rim), out += ' ', w.num(g.rim), out += " 0 0 0 ";
+        w.num(o2.x), out += ' ', w.num(o2.y);
+        out += " L", w.num(i2.x), out += ' ', w.num(i2.y);
+        out += " A", w.num(g.signInner), out += ' ', w.num(g.signInner), out += " 0 0 1 ";
+        w.num(i1.x), out += ' ', w.num(i1.y);
+        out += " Z\"";
+        w.attr("fill", i % 2 == 0 ? kSectorEven : kSectorOdd);
+        w.attr("stroke", kRule);
+        w.attr("stroke-width", 0.75);
+        out += "/>";
+        w.glyphText(w.at(from + 15, g.signGlyph), 20, kGreen, engine::kSigns[static_cast<std::size_t>(i)].glyph);
+    }
+
+    // 7: cusp lines, the four angles solid and heavier; house numbers at the
+    // middle of each house (house 12 pairs with cusp 1).
+    for (std::size_t i = 0; i < 12; ++i) {
+        const double cusp = chart.cusps[i];
+        const bool angular = i % 3 == 0;
+        w.line(w.at(cusp, g.aspectDisc), w.at(cusp, g.signInner), angular ? kInk : kRule, angular ? 1.6 : 0.75,
+               angular ? std::string_view{} : std::string_view{" stroke-dasharray=\"2 3\""});
+        const double next = chart.cusps[(i + 1) % 12];
+        const double middle = cusp + engine::norm360(next - cusp) / 2;
+        w.openText(w.at(middle, g.houseNumber), 11, kMuted);
+        out += std::to_string(i + 1);
+        w.closeText();
+    }
+
+    // 8: the outer ring's edge over the cusp lines.
+    if (bi) w.disc(g.outerInner, "none", kRule, 1);
+
+    // 9: Ascendant and Midheaven marks.
+    const std::pair<double, std::string_view> marks[] = {{asc, "ASC"}, {chart.angles.mc, "MC"}};
+    for (const auto& [lon, label] : marks) {
+        const Point2 dot = w.at(lon, g.rim);
+        w.circle(dot.x, dot.y, 2.5, kGold);
+        w.openText(w.at(lon, g.rim - 14), 10, kGold, " font-weight=\"700\"");
+        out += label;
+        w.closeText();
+    }
+
+    // 10: aspect lines on the aspect disc, at the bodies' true longitudes.
+    out += "<g class=\"cw-asps\">";
+    if (!bi) {
+        for (std::size_t i = 0; i < chart.planets.size(); ++i)
+            for (std::size_t j = i + 1; j < chart.planets.size(); ++j)
+                drawAspect(w, chart.planets[i], "natal", chart.planets[j], chart.planets[i].longitude, settings,
+                           0.55, false, g.aspectDisc, focus);
+    } else {
+        for (const auto& t : options.transits)
+            for (const auto& n : chart.planets)
+                drawAspect(w, t, "transit", n, t.longitude, settings, 0.5, false, g.aspectDisc, focus);
+    }
+    for (const auto& e : options.extras) {
+        const engine::ChartPoint asPoint{e.key, e.glyph, e.longitude, 0, 0, false};
+        for (const auto& n : chart.planets)
+            drawAspect(w, asPoint, "extra", n, e.longitude, settings, 0.45, true, g.aspectDisc, focus);
+    }
+    out += "</g>";
+
+    // 11: natal ring, then the outer ring.
+    drawRing(w, chart.planets, {"natal", g.natalGlyph, g.natalTick, g.natalTick - 8, kInk, g.natalGlyph - 18, 18},
+             asc, focus);
+    if (bi)
+        drawRing(w, options.transits,
+                 {"transit", g.outerGlyph, g.signInner, g.signInner - 10, kGold, g.outerGlyph - 13, 15}, asc,
+                 focus);
+
+    // 12: extra points on their own ring, at their true longitudes.
+    const double e = g.extraRing;
+    for (const auto& p : options.extras) {
+        const std::string id = bodyId("extra", p.key);
+        w.openBody("cw-body cw-extra", id, p.key, bodyDimmed(focus, id));
+        w.line(w.at(p.longitude, e + 12), w.at(p.longitude, e + 4), kGreen, 0.9);
+        const Point2 at = w.at(p.longitude, e);
+        w.circle(at.x, at.y, 11, "transparent");
+        w.glyphText(at, 13, kGreen, p.glyph);
+        const double inSign = std::fmod(std::fmod(p.longitude, 30.0) + 30.0, 30.0);
+        w.degreeLabel(w.at(p.longitude, e - 11), 7, static_cast<int>(std::floor(inSign)), isRetro(p.retro), 6);
+        out += "</g>";
+    }
+
+    out += "</svg>";
+    return std::move(out);
+}
+
+std::vector<WheelTableRow> wheelTableRows(const engine::Chart& chart,
+                                          const std::vector<engine::ChartPoint>& transits) {
+    auto cell = [](const engine::ChartPoint& p) {
+        std::string s = std::to_string(static_cast<int>(std::floor(p.degInSign)));
+        s += "\u00B0 ";
+        s += signName(p.sign);
+        if (p.retro) s += " (retrograde)";
+        return s;
+    };
+    std::vector<WheelTableRow> rows;
+    rows.push_back({"Ascendant", std::string(signName(engine::signIndex(chart.angles.ascendant)))});
+    rows.push_back({"Midheaven", std::string(signName(engine::signIndex(chart.angles.mc)))});
+    for (const auto& p : chart.planets) rows.push_back({p.key, cell(p)});
+    for (const auto& p : transits) rows.push_back({"Transit " + p.key, cell(p)});
+    return rows;
+}
+
+}  // namespace sl::wheel
