@@ -1,0 +1,234 @@
+// The transit-alert refresh against a real PostgreSQL: what it stores, what it
+// tidies, what it books and what it lists.
+#include "db/support/pg_fixture.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/time.hpp"
+#include "timing/alert_refresh.hpp"
+#include "timing/alert_scanner.hpp"
+
+namespace sl::timing {
+namespace {
+
+using sl::store::CalendarDate;
+using sl::store::Row;
+using sl::store::Rows;
+
+// 2026-12-15T00:00:00Z (date -u -d 2026-12-15 +%s).
+constexpr engine::UtcMs kNow = 1797292800000.0;
+
+class AlertRefreshTest : public sl::testing::DbTest {
+protected:
+    std::string addClient(const std::string& name, const std::string& birthDate, const std::string& birthTime,
+                          std::optional<std::string> zone, const std::string& status = "active") {
+        auto r = db->query(
+            "INSERT INTO clients (name, birth_date, birth_time, birth_place, status, timezone)"
+            " VALUES ($1, $2, $3, 'Somewhere', $4, $5) RETURNING id",
+            {name, *CalendarDate::parse(birthDate), birthTime, status, zone});
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? r->front().text("id") : std::string();
+    }
+
+    std::string addAlert(const std::string& clientId, const std::string& name, const std::string& date,
+                         const std::string& status = "pending", std::optional<std::string> contactedAt = {}) {
+        auto r = db->query(
+            "INSERT INTO transit_alerts (client_id, transit_name, target_date, status, contacted_at)"
+            " VALUES ($1, $2, $3, $4, $5::timestamp) RETURNING id",
+            {clientId, name, *CalendarDate::parse(date), status, contactedAt});
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? r->front().text("id") : std::string();
+    }
+
+    // (label, date) pairs stored for a client, sorted.
+    std::vector<std::pair<std::string, std::string>> storedFor(const std::string& clientId) {
+        auto r = db->query("SELECT transit_name, target_date FROM transit_alerts WHERE client_id = $1", {clientId});
+        EXPECT_TRUE(r);
+        std::vector<std::pair<std::string, std::string>> out;
+        if (r)
+            for (const Row& row : *r) out.emplace_back(row.text("transit_name"), row.date("target_date").iso());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::int64_t count(const std::string& sql, const sl::store::Params& params = {}) {
+        auto r = db->query(sql, params);
+        EXPECT_TRUE(r);
+        return r ? r->front().integer("n") : -1;
+    }
+
+    Rows refresh() {
+        auto r = refreshAlerts(*db, kNow);
+        EXPECT_TRUE(r) << (r ? "" : r.error());
+        return r ? *r : Rows{};
+    }
+};
+
+std::vector<std::pair<std::string, std::string>> expectedHits(engine::UtcMs birth) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const AlertHit& h : findClientAspects(natalLongitudes(birth), windowTable(kNow)))
+        out.emplace_back(h.transit_name, h.target_date);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(AlertRefreshTest, StoresEachActiveClientsHitsWithTheBirthTimeInItsZone) {
+    // Same wall-clock birth; without a zone it is read as UTC
+    // (1985-07-14T06:30:00Z = 490170600 s), in Tokyo (UTC+9, no DST in 1985)
+    // it is 1985-07-13T21:30:00Z = 490138200 s.
+    const std::string utc = addClient("No Zone", "1985-07-14", "06:30", std::nullopt);
+    const std::string tokyo = addClient("Tokyo", "1985-07-14", "06:30", "Asia/Tokyo");
+    const Rows list = refresh();
+
+    const auto wantUtc = expectedHits(490170600000.0);
+    const auto wantTokyo = expectedHits(490138200000.0);
+    ASSERT_FALSE(wantUtc.empty());
+    EXPECT_EQ(storedFor(utc), wantUtc);
+    EXPECT_EQ(storedFor(tokyo), wantTokyo);
+    EXPECT_NE(wantUtc, wantTokyo);  // the zone matters for this birth (the natal Moon moves ~5° in 9 h)
+
+    // Every stored row is new: pending, undismissed, and listed (the window
+    // ends 180 days ahead, nothing is snoozed) with the client's name, by date.
+    EXPECT_EQ(list.size(), wantUtc.size() + wantTokyo.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].text("status"), "pending");
+        EXPECT_FALSE(list[i].boolean("dismissed"));
+        EXPECT_EQ(list[i].text("client_name"), list[i].text("client_id") == utc ? "No Zone" : "Tokyo");
+        if (i > 0) {
+            EXPECT_LE(list[i - 1].date("target_date"), list[i].date("target_date"));
+        }
+    }
+}
+
+TEST_F(AlertRefreshTest, SecondRefreshInsertsNothingAndKeepsWorkedAlerts) {
+    const std::string id = addClient("Twice", "1979-02-03", "23:10", "Europe/Istanbul");
+    refresh();
+    const auto before = count("SELECT count(*) AS n FROM transit_alerts");
+    ASSERT_GT(before, 0);
+    // Work one alert: a snoozed row keeps its status across the refresh.
+    ASSERT_TRUE(db->query("UPDATE transit_alerts SET status = 'snoozed', snooze_until = '2099-01-01'"
+                          " WHERE id = (SELECT id FROM transit_alerts ORDER BY target_date LIMIT 1)"));
+    const Rows list = refresh();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts"), before);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE status = 'snoozed'"), 1);
+    EXPECT_EQ(std::int64_t(list.size()), before - 1);  // snoozed until 2099: not listed
+
+    // Storing the same hits again directly reports no new row.
+    const auto birth = engine::localToUtc("1979-02-03", "23:10", "Europe/Istanbul");
+    const auto hits = findClientAspects(natalLongitudes(birth), windowTable(kNow));
+    ASSERT_FALSE(hits.empty());
+    const std::vector<std::string> ids{id};
+    const std::vector<std::vector<AlertHit>> lists{hits};
+    auto again = storeHits(*db, ids, lists);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, 0u);
+}
+
+TEST_F(AlertRefreshTest, PassiveClientIsNotScannedButItsAlertsStayListed) {
+    const std::string id = addClient("Resting", "1990-01-01", "12:00", std::nullopt, "passive");
+    addAlert(id, "Saturn Return", "2020-05-01");
+    const Rows list = refresh();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text("transit_name"), "Saturn Return");
+    EXPECT_EQ(list[0].text("client_name"), "Resting");
+    EXPECT_EQ(list[0].date("target_date").iso(), "2020-05-01");
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE client_id = $1", {id}), 1);
+}
+
+TEST_F(AlertRefreshTest, PurgesYasRowsOnly) {
+    const std::string id = addClient("Tidy", "1990-01-01", "12:00", std::nullopt, "passive");
+    addAlert(id, "Satürn Yaş Dönümü", "2027-01-10");
+    addAlert(id, "Yaş 30", "2027-02-10");
+    addAlert(id, "Saturn Return", "2027-01-10");
+    const Rows list = refresh();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE transit_name LIKE '%Yaş%'"), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text("transit_name"), "Saturn Return");
+}
+
+TEST_F(AlertRefreshTest, ContactedAlertIsBookedOnlyBySessionWrittenAfterTheContact) {
+    const std::string id = addClient("Booker", "1990-01-01", "12:00", std::nullopt, "passive");
+    const std::string early = addAlert(id, "Saturn Return", "2027-01-10", "contacted", "2026-12-10 10:00:00");
+    const std::string late = addAlert(id, "Jupiter Return", "2027-02-10", "contacted", "2026-12-12 10:00:00");
+    const std::string never = addAlert(id, "Mars Return", "2027-03-10", "pending");
+    ASSERT_TRUE(db->query("INSERT INTO sessions (client_id, session_date, created_at)"
+                          " VALUES ($1, '2026-12-11', '2026-12-11 09:00:00')",
+                          {id}));
+    const Rows list = refresh();
+
+    auto stateOf = [&](const std::string& alertId) {
+        auto r = db->query("SELECT status, dismissed FROM transit_alerts WHERE id = $1", {alertId});
+        EXPECT_TRUE(r && r->size() == 1);
+        return std::pair{r->front().text("status"), r->front().boolean("dismissed")};
+    };
+    EXPECT_EQ(stateOf(early), std::pair(std::string("booked"), true));
+    EXPECT_EQ(stateOf(late), std::pair(std::string("contacted"), false));
+    EXPECT_EQ(stateOf(never), std::pair(std::string("pending"), false));
+    std::set<std::string> listed;
+    for (const Row& r : list) listed.insert(r.text("id"));
+    EXPECT_EQ(listed, (std::set<std::string>{late, never}));
+}
+
+TEST_F(AlertRefreshTest, FailedStoreLeavesNoRowOfThatRefresh) {
+    // More rows than one statement carries, then a client id that does not
+    // exist (foreign key): the whole store is one transaction, so the rows of
+    // the first, successful statement go as well.
+    const std::string id = addClient("Many", "1990-01-01", "12:00", std::nullopt, "passive");
+    std::vector<AlertHit> many;
+    for (std::size_t i = 0; i <= kHitBatchRows; ++i)
+        many.push_back({"Saturn Return", CalendarDate::fromDaysSinceEpoch(std::int64_t(i)).iso()});
+    const std::vector<std::string> ids{id, "00000000-0000-0000-0000-000000000000"};
+    const std::vector<std::vector<AlertHit>> lists{many, {{"Mars Return", "2027-01-01"}}};
+    auto r = storeHits(*db, ids, lists);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts"), 0);
+
+    // Without the bad row every row is stored, quotes and all.
+    many.push_back({"Transit \"Odd\" \\ {Label}, with commas", "2030-01-01"});
+    const std::vector<std::string> oneId{id};
+    const std::vector<std::vector<AlertHit>> oneList{many};
+    auto ok = storeHits(*db, oneId, oneList);
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(*ok, many.size());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE transit_name = $1",
+                    {"Transit \"Odd\" \\ {Label}, with commas"}),
+              1);
+}
+
+TEST(AlertRefresher, InstalledRefresherPublishesTheListOnOpenAndOnRequest) {
+    auto db = std::make_unique<sl::store::Database>(sl::testing::freshDatabaseUrl());
+    installAlertRefresher(*db);
+    ASSERT_TRUE(db->open());
+    db->waitForAlertsIdle();
+    EXPECT_TRUE(db->transitAlerts().empty());
+    const auto published = db->alertsVersion();
+    ASSERT_GE(published, 1u);  // the first refresh ran when the database opened
+
+    // Born on the calendar day 40 days from today, in 1992: the Solar Return
+    // falls inside the window whatever today is.
+    using namespace std::chrono;
+    const year_month_day soon{floor<days>(system_clock::now()) + days(40)};
+    const CalendarDate birthday{1992, int(unsigned(soon.month())), std::min(int(unsigned(soon.day())), 28)};
+    ASSERT_TRUE(db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                          " VALUES ('Fresh', $1, '04:45', 'Ankara')",
+                          {birthday}));
+    db->refreshAlerts();
+    db->waitForAlertsIdle();
+    const Rows alerts = db->transitAlerts();
+    EXPECT_GT(db->alertsVersion(), published);
+    ASSERT_FALSE(alerts.empty());
+    bool solarReturn = false;
+    for (const Row& a : alerts) {
+        EXPECT_EQ(a.text("client_name"), "Fresh");
+        solarReturn = solarReturn || a.text("transit_name") == "Solar Return";
+    }
+    EXPECT_TRUE(solarReturn);
+}
+
+}  // namespace
+}  // namespace sl::timing
