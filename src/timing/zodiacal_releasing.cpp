@@ -4,6 +4,8 @@
 #include <array>
 
 #include "engine/angles.hpp"
+#include "engine/chart_points.hpp"
+#include "engine/time.hpp"
 #include "timing/profection.hpp"
 
 namespace sl::timing {
@@ -72,6 +74,19 @@ Releasing zodiacalReleasing(double ascendant, double sun, double moon, bool diur
         r.currentL2 = holding(r.l2, now);
     }
     return r;
+}
+
+std::optional<Releasing> chartReleasing(const engine::Chart& chart, engine::UtcMs now) {
+    const engine::ChartPoint* sun = nullptr;
+    const engine::ChartPoint* moon = nullptr;
+    for (const auto& p : chart.planets) {
+        if (p.key == "Sun") sun = &p;
+        if (p.key == "Moon") moon = &p;
+    }
+    const auto birth = engine::parseIsoUtc(chart.birthUtc);
+    if (!sun || !moon || !birth) return std::nullopt;
+    const auto sect = engine::sectOf(sun->longitude, chart.angles.ascendant, chart.angles.mc);
+    return zodiacalReleasing(chart.angles.ascendant, sun->longitude, moon->longitude, sect.diurnal, *birth, now);
 }
 
 }  // namespace sl::timing

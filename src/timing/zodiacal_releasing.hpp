@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/chart.hpp"
 #include "engine/instant.hpp"
 
 namespace sl::timing {
@@ -50,5 +51,11 @@ std::vector<ReleasingPeriod> releasingPeriods(int level, int startSign, engine::
 // cover spanYears Julian years (365.25 days) from the birth.
 Releasing zodiacalReleasing(double ascendant, double sun, double moon, bool diurnal,
                             engine::UtcMs natalUtc, engine::UtcMs now, double spanYears = 120.0);
+
+// Releasing of a chart from its own instant (`birthUtc`; for a return chart
+// the return instant), Ascendant, Sun and Moon, with the sect of the chart.
+// None when the chart has no Sun or no Moon or its instant is empty or not a
+// timestamp (composite charts).
+std::optional<Releasing> chartReleasing(const engine::Chart& chart, engine::UtcMs now);
 
 }  // namespace sl::timing

@@ -1,5 +1,8 @@
 #include "timing/zodiacal_releasing.hpp"
 
+#include "engine/chart_point.hpp"
+#include "engine/time.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -111,6 +114,41 @@ TEST(ZodiacalReleasing, IterationsAreBounded) {
     // periods; the list stops there.
     const auto many = releasingPeriods(2, 0, kT0, kT0 + 1e4 * 365.25 * kDay, 1.0, 0);
     EXPECT_EQ(many.size(), 4000u);
+}
+
+TEST(ZodiacalReleasing, FromAChart) {
+    // Ascendant 0°, MC 270°: a Sun at 200° stands on the Midheaven's side of
+    // the horizon (day chart), so Spirit = 0 + 200 − 40 = 160° (Virgo) and
+    // Fortune = 0 + 40 − 200 = 200° (Libra).
+    sl::engine::Chart chart;
+    chart.birthUtc = "1990-06-01T09:00:00.000Z";
+    chart.angles.ascendant = 0;
+    chart.angles.mc = 270;
+    chart.planets = {sl::engine::makePoint("Sun", "\u2609", 200), sl::engine::makePoint("Moon", "\u263D", 40)};
+    const double birth = *sl::engine::parseIsoUtc(chart.birthUtc);
+    const auto r = sl::timing::chartReleasing(chart, birth + 1000 * kDay);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->diurnal);
+    EXPECT_EQ(r->spiritSign, 5);
+    EXPECT_EQ(r->fortuneSign, 6);
+    EXPECT_EQ(r->l1.front().startMs, birth);
+    ASSERT_TRUE(r->currentL1.has_value());
+    EXPECT_EQ(r->currentL1->sign, 5);
+
+    // Sun below the horizon: night chart, the lots swap.
+    auto night = chart;
+    night.planets[0] = sl::engine::makePoint("Sun", "\u2609", 100);
+    const auto n = sl::timing::chartReleasing(night, birth);
+    ASSERT_TRUE(n.has_value());
+    EXPECT_FALSE(n->diurnal);
+
+    // No single instant (composite) or no Moon (heliocentric): no releasing.
+    auto composite = chart;
+    composite.birthUtc.clear();
+    EXPECT_FALSE(sl::timing::chartReleasing(composite, birth).has_value());
+    auto noMoon = chart;
+    noMoon.planets.pop_back();
+    EXPECT_FALSE(sl::timing::chartReleasing(noMoon, birth).has_value());
 }
 
 }  // namespace
