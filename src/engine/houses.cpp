@@ -101,8 +101,11 @@ std::optional<Cusps> regiomontanus(const ChartAngles& a, double phi) {
     auto cusp = [&](double h) {
         const double r = a.ramc + h;
         const double pole = atand(tand(phi) * sind(h));
-        const double m = atand(tand(pole) / cosd(r));
-        return atand(tand(r) * cosd(m) / cosd(m + eps));
+        // tan X = tan R cos M / cos(M + e) with tan M = tan P / cos R, written
+        // as sin R / (cos R cos e - tan P sin e): the same quotient without
+        // the poles of tan R and 1 / cos R at R = 90 and 270, where the
+        // factored form loses all precision. Only X mod 180 matters here.
+        return atand(sind(r) / (cosd(r) * cosd(eps) - tand(pole) * sind(eps)));
     };
     return orientCusps(a, cusp(120), cusp(150), cusp(30), cusp(60));
 }

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/angles.hpp"
+#include "engine/asteroids.hpp"
+#include "engine/chart.hpp"
+#include "engine/chart_points.hpp"
+#include "engine/declinations.hpp"
+#include "engine/extra_points.hpp"
+#include "engine/fixed_stars.hpp"
+#include "engine/time.hpp"
+#include "swe_reference.hpp"
+
+namespace sl::engine {
+namespace {
+
+std::vector<ChartPoint> pointsAt(const std::vector<double>& lons) {
+    static const char* keys[] = {"Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto", "X1", "X2"};
+    std::vector<ChartPoint> out;
+    for (std::size_t i = 0; i < lons.size(); ++i) out.push_back(makePoint(keys[i], "?", lons[i]));
+    return out;
+}
+
+std::vector<double> evenly(double from, double to, int count) {
+    std::vector<double> v;
+    for (int i = 0; i < count; ++i) v.push_back(from + (to - from) * i / (count - 1));
+    return v;
+}
+
+TEST(ChartShape, Cases) {
+    EXPECT_EQ(chartShape(pointsAt(evenly(0, 90, 10))).kind, "bundle");
+    EXPECT_EQ(chartShape(pointsAt(evenly(0, 170, 10))).kind, "bowl");
+    {
+        auto lons = evenly(0, 150, 9);
+        lons.push_back(250);  // G1 = 110 (250 -> 360), G2 = 100 (150 -> 250)
+        const ChartShape s = chartShape(pointsAt(lons));
+        EXPECT_EQ(s.kind, "bucket");
+        EXPECT_EQ(s.handle, "Pluto");
+    }
+    {
+        auto lons = evenly(100, 250, 9);
+        lons.insert(lons.begin() + 4, 10);  // lone body first in longitude order, G1 = 120, G2 = 90
+        const ChartShape s = chartShape(pointsAt(lons));
+        EXPECT_EQ(s.kind, "bucket");
+        EXPECT_EQ(s.handle, "Mars");
+    }
+    EXPECT_EQ(chartShape(pointsAt(evenly(0, 324, 10))).kind, "splash");  // 36 deg apart
+    // Two groups facing each other, both empty arcs >= 90.
+    EXPECT_EQ(chartShape(pointsAt({0, 10, 20, 30, 40, 180, 190, 200, 210, 220})).kind, "seesaw");
+    // One empty arc of 130, the rest even: locomotive.
+    EXPECT_EQ(chartShape(pointsAt(evenly(0, 230, 10))).kind, "locomotive");
+    EXPECT_EQ(chartShape(pointsAt({10})).kind, "splay");
+    EXPECT_FALSE(chartShape(pointsAt({10})).handle.has_value());
+}
+
+TEST(Dignities, Table) {
+    struct Case {
+        const char* key;
+        int sign;
+        const char* want;  // nullptr = none
+    };
+    const Case cases[] = {
+        {"Sun", 4, "domicile"},     {"Sun", 10, "detriment"},   {"Sun", 6, "fall"},
+        {"Sun", 0, "exaltation"},   {"Venus", 5, "fall"},       {"Uranus", 4, "detriment"},
+        {"Uranus", 0, nullptr},     {"Mercury", 5, "domicile"}, {"Mercury", 11, "detriment"},
+        {"Earth", 4, nullptr},      {"Moon", 7, "fall"},        {"Saturn", 6, "exaltation"},
+    };
+    for (const Case& c : cases) {
+        const auto d = dignityOf(c.key, c.sign);
+        if (c.want == nullptr)
+            EXPECT_FALSE(d.has_value()) << c.key << " " << c.sign;
+        else
+            EXPECT_EQ(d.value_or("none"), c.want) << c.key << " " << c.sign;
+    }
+}
+
+TEST(Sect, SunOnTheAscendantIsNight) {
+    EXPECT_FALSE(sectOf(100, 100, 10).diurnal);
+    EXPECT_EQ(sectOf(100, 100, 10).sectLight, "Moon");
+    EXPECT_TRUE(sectOf(50, 100, 10).diurnal);  // between MC and ASC: above
+    EXPECT_EQ(partOfFortune(100, 50, 200, true), 250);
+    EXPECT_EQ(partOfFortune(100, 50, 200, false), 310);
+}
+
+TEST(Balance, CountsSigns) {
+    const Balance b = balanceOf(pointsAt({5, 35, 65, 95, 125}));  // Aries Taurus Gemini Cancer Leo
+    EXPECT_EQ(b.elements, (std::array<int, 4>{2, 1, 1, 1}));
+    EXPECT_EQ(b.modalities, (std::array<int, 3>{2, 2, 1}));
+    EXPECT_EQ(b.polarities, (std::array<int, 2>{3, 2}));
+}
+
+TEST(Midpoints, ShorterArcAndOrder) {
+    EXPECT_EQ(midpointOf(350, 10), 0);
+    EXPECT_EQ(midpointOf(10, 190), 100);
+    EXPECT_EQ(midpointOf(190, 10), 280);
+    const auto list = midpointList(pointsAt(evenly(0, 90, 10)));
+    ASSERT_EQ(list.size(), 45u);
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LE(list[i - 1].longitude, list[i].longitude);
+    EXPECT_EQ(list.front().aKey, "Sun");
+    EXPECT_EQ(list.front().bKey, "Moon");
+}
+
+TEST(LunarPoints, MeeusSeries) {
+    // At J2000.0 (T = 0) the series give their constant terms.
+    EXPECT_NEAR(meanNode(946728000000.0), 125.04452, 1e-9);
+    EXPECT_NEAR(blackMoonLilith(946728000000.0), 263.3532465, 1e-9);
+    // Swiss Ephemeris' mean node agrees within 0.02 deg; its mean apogee adds
+    // corrections to the plain Meeus perigee + 180 and differs by up to ~0.15 deg.
+    for (double t : {-1.5e12, 0.0, 1.2e12, 3.0e12}) {
+        EXPECT_LE(std::abs(wrap180(meanNode(t) - test::sweCalc(SE_MEAN_NODE, t).lon)), 0.02) << t;
+        EXPECT_LE(std::abs(wrap180(blackMoonLilith(t) - test::sweCalc(SE_MEAN_APOG, t).lon)), 0.2) << t;
+    }
+}
+
+TEST(Declinations, MatchSwissEphemerisEquatorial) {
+    // With the mean obliquity the declination differs from Swiss
+    // Ephemeris' true-equator value by the nutation in obliquity (< 0.003 deg).
+    const UtcMs t = 644230800000.0;
+    const auto list = declinations(t);
+    ASSERT_EQ(list.size(), 10u);
+    const int ipl[] = {SE_SUN, SE_MOON, SE_MERCURY, SE_VENUS, SE_MARS, SE_JUPITER, SE_SATURN, SE_URANUS, SE_NEPTUNE, SE_PLUTO};
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_NEAR(list[i].dec, test::sweCalc(ipl[i], t, SEFLG_SWIEPH | SEFLG_EQUATORIAL).lat, 0.005) << list[i].key;
+}
+
+TEST(Declinations, ContactsAndOutOfBounds) {
+    const std::vector<Declination> list{
+        {"Sun", "a", 20.0, false}, {"Moon", "b", 20.8, false}, {"Mercury", "c", -20.5, false}, {"Venus", "d", 5, false}};
+    const auto c = declinationContacts(list);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].kind, "contraparallel");  // Moon/Mercury |20.8 - 20.5| = 0.3
+    EXPECT_EQ(c[0].a, "Moon");
+    EXPECT_NEAR(c[0].orb, 0.3, 1e-9);
+    EXPECT_EQ(c[1].kind, "contraparallel");  // Sun/Mercury 0.5
+    EXPECT_EQ(c[1].b, "Mercury");
+    EXPECT_EQ(c[2].kind, "parallel");  // Sun/Moon 0.8
+    // A pair within orb both ways is a parallel.
+    const std::vector<Declination> near0{{"Sun", "a", 0.2, false}, {"Moon", "b", 0.3, false}};
+    EXPECT_EQ(declinationContacts(near0).at(0).kind, "parallel");
+    // Out of bounds beyond the obliquity of date.
+    const auto dec = declinations(localToUtc("2006-09-15", "12:00", ""));  // Moon's major standstill season
+    for (const auto& d : dec) EXPECT_EQ(d.outOfBounds, std::abs(d.dec) > obliquityOfDate(localToUtc("2006-09-15", "12:00", "")));
+}
+
+TEST(FixedStars, MatchSwissEphemerisCatalogue) {
+    const UtcMs j2000 = 946728000000.0;
+    const auto stars = fixedStarPositions(j2000);
+    ASSERT_EQ(stars.size(), 30u);
+    EXPECT_EQ(stars[0].name, "Algol");
+    EXPECT_EQ(stars[29].name, "Achernar");
+    const std::pair<const char*, const char*> probes[] = {
+        {"Regulus", ",alLeo"}, {"Spica", ",alVir"}, {"Algol", ",bePer"}, {"Aldebaran", ",alTau"},
+        {"Antares", ",alSco"}, {"Sirius", ",alCMa"}, {"Fomalhaut", ",alPsA"}, {"Achernar", ",alEri"}};
+    for (const auto& [name, bayer] : probes) {
+        double xx[6];
+        char serr[AS_MAXCH], star[64];
+        std::snprintf(star, sizeof star, "%s", bayer);
+        test::sweReady();
+        ASSERT_GE(swe_fixstar2_ut(star, test::jdOf(j2000), SEFLG_SWIEPH, xx, serr), 0) << serr;
+        for (const FixedStar& s : stars)
+            if (s.name == name) {
+                EXPECT_NEAR(wrap180(s.lon - xx[0]), 0, 0.005) << name;
+            }
+    }
+    // Regulus moves with precession (about 50.3" a year).
+    const double r1950 = starLongitudeOfDate(152.0929, 11.9672, -631152000000.0);
+    const double r2050 = starLongitudeOfDate(152.0929, 11.9672, 2524608000000.0);
+    EXPECT_NEAR(r2050 - r1950, 100 * 50.29 / 3600, 0.01);
+}
+
+TEST(FixedStars, ContactsWithinOneDegreeInclusive) {
+    std::vector<FixedStar> stars{{"Regulus", 150.0, 5, 0.0, 1.4}};
+    const ChartAngles angles{150.5, 60.0, 0, 23.44};
+    const auto pts = pointsAt({150.96, 151.04, 149.0, 300});
+    const auto c = fixedStarContacts(pts, angles, stars);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].body, "ASC");
+    EXPECT_EQ(c[0].bodyGlyph, "Asc");
+    EXPECT_EQ(c[1].body, "Sun");
+    EXPECT_NEAR(c[1].orb, 0.96, 1e-9);
+    EXPECT_EQ(c[2].body, "Mercury");  // exactly 1 deg
+}
+
+TEST(Asteroids, FromTheSecondTableOnly) {
+    const UtcMs t = 644230800000.0;
+    const auto list = asteroidPositions(t);
+    ASSERT_EQ(list.size(), 5u);
+    const int ipl[] = {SE_CHIRON, SE_CERES, SE_PALLAS, SE_JUNO, SE_VESTA};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(list[i].key, kAsteroids[i].key);
+        EXPECT_LE(std::abs(wrap180(list[i].lon - test::sweCalc(ipl[i], t).lon)), 0.001);
+        const bool ref = wrap180(test::sweCalc(ipl[i], t + 43200000).lon - test::sweCalc(ipl[i], t - 43200000).lon) < 0;
+        EXPECT_EQ(list[i].retro, ref) << list[i].key;
+    }
+    EXPECT_TRUE(asteroidPositions(-2208988800000.0 - 1).empty());
+    EXPECT_TRUE(asteroidPositions(4102444800000.0 + 1).empty());
+    // At the very first sample the -12 h lookup fails: never retrograde.
+    for (const auto& a : asteroidPositions(-2208988800000.0)) EXPECT_FALSE(a.retro);
+}
+
+TEST(WheelExtras, ConditionsAndOrder) {
+    const Chart c = computeChart(644230800000.0, 41.0, 29.0);
+    const auto extras = wheelExtras(c, false);
+    ASSERT_EQ(extras.size(), 9u);
+    EXPECT_EQ(extras[0].key, "fortune");
+    EXPECT_EQ(extras[3].key, "lilith");
+    EXPECT_EQ(extras[4].key, "Chiron");
+    EXPECT_FALSE(extras[0].retro.has_value());
+    EXPECT_TRUE(extras[4].retro.has_value());
+    EXPECT_NEAR(extras[2].longitude, norm360(extras[1].longitude + 180), 1e-9);
+    EXPECT_TRUE(wheelExtras(c, true).empty());
+    Chart noTime = c;
+    noTime.birthUtc = "";
+    EXPECT_TRUE(wheelExtras(noTime, false).empty());
+    noTime.birthUtc = "not a date";
+    EXPECT_TRUE(wheelExtras(noTime, false).empty());
+    Chart helio = c;
+    helio.planets.erase(helio.planets.begin(), helio.planets.begin() + 2);  // no Sun, no Moon
+    EXPECT_EQ(wheelExtras(helio, false).size(), 5u);
+}
+
+TEST(ComputeChart, AssemblesTheParts) {
+    const UtcMs t = localToUtc("1990-06-01", "12:00", "Europe/Istanbul");
+    const Chart c = computeChart(t, 41.0082, 28.9784, "koch");
+    EXPECT_EQ(c.birthUtc, "1990-06-01T09:00:00.000Z");
+    EXPECT_EQ(c.houseSystem, "koch");
+    ASSERT_EQ(c.planets.size(), 10u);
+    EXPECT_EQ(c.cusps[0], c.angles.ascendant);
+    EXPECT_EQ(c.cusps[9], c.angles.mc);
+    const Chart polar = computeChart(t, 78.2, 15.6, "placidus");  // Longyearbyen
+    EXPECT_EQ(polar.houseSystem, "whole-sign");
+}
+
+}  // namespace
+}  // namespace sl::engine

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "engine/angles.hpp"
+#include "engine/houses.hpp"
+#include "engine/time.hpp"
+#include "swe_reference.hpp"
+
+namespace sl::engine {
+namespace {
+
+void expectCusps(const Cusps& got, const std::array<double, 12>& want, double tol, const std::string& what) {
+    for (int i = 0; i < 12; ++i)
+        EXPECT_LE(std::abs(wrap180(got[i] - want[i])), tol) << what << " cusp " << (i + 1) << " got " << got[i];
+}
+
+struct WorkedCase {
+    const char* system;
+    std::array<double, 12> cusps;
+};
+
+// Worked example at RAMC 0, e 23.4392911, latitude 51.5 N (cusps to 0.01).
+const WorkedCase kLondonLike[] = {
+    {"placidus", {116.57, 132.62, 152.55, 180.00, 218.65, 262.43, 296.57, 312.62, 332.55, 0.00, 38.65, 82.43}},
+    {"koch", {116.57, 137.91, 158.88, 180.00, 239.50, 272.73, 296.57, 317.91, 338.88, 0.00, 59.50, 92.73}},
+    {"regiomontanus", {116.57, 135.84, 154.42, 180.00, 222.56, 268.30, 296.57, 315.84, 334.42, 0.00, 42.56, 88.30}},
+    {"porphyry", {116.57, 137.71, 158.86, 180.00, 218.86, 257.71, 296.57, 317.71, 338.86, 0.00, 38.86, 77.71}},
+    {"equal", {116.57, 146.57, 176.57, 206.57, 236.57, 266.57, 296.57, 326.57, 356.57, 26.57, 56.57, 86.57}},
+    {"whole-sign", {90, 120, 150, 180, 210, 240, 270, 300, 330, 0, 30, 60}},
+};
+
+TEST(Houses, WorkedExampleAtRamcZero) {
+    const ChartAngles a = anglesFromRamc(0, 23.4392911, 51.5);
+    EXPECT_NEAR(a.mc, 0.0, 1e-9);
+    EXPECT_NEAR(a.ascendant, 116.5685, 0.0001);
+    for (const WorkedCase& c : kLondonLike) {
+        const HouseResult h = houseCusps(a, 51.5, c.system);
+        EXPECT_EQ(h.system, c.system);
+        expectCusps(h.cusps, c.cusps, 0.005 + 1e-9, c.system);
+    }
+}
+
+TEST(Houses, EquatorQuadrantSystemsAgree) {
+    const ChartAngles a = anglesFromRamc(0, 23.4392911, 0);
+    EXPECT_NEAR(a.mc, 0, 1e-9);
+    EXPECT_NEAR(a.ascendant, 90, 1e-9);
+    const std::array<double, 12> want{90, 117.91, 147.82, 180, 212.18, 242.09, 270, 297.91, 327.82, 0, 32.18, 62.09};
+    for (const char* sys : {"placidus", "koch", "regiomontanus"}) expectCusps(houseCusps(a, 0, sys).cusps, want, 0.005, sys);
+}
+
+TEST(Houses, PolarFallbacks) {
+    const ChartAngles a = anglesFromRamc(45, 23.44, 70);
+    const HouseResult p = houseCusps(a, 70, "placidus");
+    EXPECT_EQ(p.system, "whole-sign");
+    expectCusps(p.cusps, {150, 180, 210, 240, 270, 300, 330, 0, 30, 60, 90, 120}, 1e-9, "placidus fallback");
+    const HouseResult k = houseCusps(a, 70, "koch");
+    EXPECT_EQ(k.system, "koch");
+    EXPECT_NEAR(k.cusps[0], 157.90, 0.005);
+    EXPECT_NEAR(k.cusps[1], 182.05, 0.005);
+    EXPECT_NEAR(k.cusps[2], 206.02, 0.005);
+    EXPECT_NEAR(k.cusps[3], 227.46, 0.005);
+    // Koch fails where the MC's degree is circumpolar.
+    const ChartAngles b = anglesFromRamc(90, 23.44, 80);
+    EXPECT_EQ(houseCusps(b, 80, "koch").system, "whole-sign");
+    // Regiomontanus and Porphyry never fall back.
+    EXPECT_EQ(houseCusps(b, 80, "regiomontanus").system, "regiomontanus");
+    EXPECT_EQ(houseCusps(b, 80, "porphyry").system, "porphyry");
+}
+
+TEST(Houses, SouthernLatitude) {
+    const ChartAngles a = anglesFromRamc(300, 23.44, -33.9);
+    EXPECT_NEAR(a.ascendant, 25.21, 0.005);
+    EXPECT_NEAR(a.mc, 297.91, 0.005);
+    expectCusps(houseCusps(a, -33.9, "placidus").cusps,
+                {25.21, 53.63, 84.84, 117.91, 150.50, 180.00, 205.21, 233.63, 264.84, 297.91, 330.50, 0.00}, 0.005,
+                "placidus south");
+}
+
+TEST(Houses, UnknownNameIsPlacidus) {
+    const ChartAngles a = anglesFromRamc(0, 23.4392911, 51.5);
+    const HouseResult h = houseCusps(a, 51.5, "campanus");
+    EXPECT_EQ(h.system, "placidus");
+    EXPECT_NEAR(h.cusps[1], 132.62, 0.005);
+}
+
+TEST(Houses, HouseOf) {
+    const Cusps eq = houseCusps(anglesFromRamc(0, 23.4392911, 51.5), 51.5, "equal").cusps;
+    EXPECT_EQ(houseOf(eq[0], eq), 1);
+    EXPECT_EQ(houseOf(eq[0] - 0.01, eq), 12);
+    EXPECT_EQ(houseOf(0.0, eq), 9);  // cusp 9 = 356.57, cusp 10 = 26.57
+    Cusps degenerate{};               // every house of zero width
+    EXPECT_EQ(houseOf(123, degenerate), 1);
+}
+
+// Against Swiss Ephemeris' own house routine (swe_houses_armc) with the same
+// RAMC and obliquity, over a grid of latitudes and sidereal angles.
+// Placidus here takes exactly 20 semi-arc steps while Swiss Ephemeris
+// iterates to convergence; the grid shows the difference stays far below 0.02.
+TEST(Houses, AgreeWithSwissEphemerisHouseRoutine) {
+    const std::pair<const char*, int> systems[] = {{"placidus", 'P'}, {"koch", 'K'},  {"regiomontanus", 'R'},
+                                                   {"porphyry", 'O'}, {"equal", 'E'}, {"whole-sign", 'W'}};
+    const double eps = obliquityOfDate(946728000000.0);
+    double worst = 0;
+    for (double lat = -66; lat <= 66; lat += 6) {
+        for (double ramc = 0; ramc < 360; ramc += 7.5) {
+            const ChartAngles a = anglesFromRamc(ramc, eps, lat);
+            for (const auto& [name, code] : systems) {
+                double cusps[13], ascmc[10];
+                test::sweReady();
+                swe_houses_armc(ramc, lat, eps, code, cusps, ascmc);
+                EXPECT_NEAR(wrap180(a.ascendant - ascmc[0]), 0, 1e-7);
+                EXPECT_NEAR(wrap180(a.mc - ascmc[1]), 0, 1e-7);
+                // Whole-sign cusps jump by 30 when the Ascendant sits exactly on a sign boundary.
+                if (code == 'W' && std::abs(wrap180(a.ascendant - std::round(a.ascendant / 30) * 30)) < 1e-6) continue;
+                const HouseResult h = houseCusps(a, lat, name);
+                ASSERT_EQ(h.system, name) << "lat " << lat << " ramc " << ramc;
+                for (int i = 0; i < 12; ++i) {
+                    const double d = std::abs(wrap180(h.cusps[i] - cusps[i + 1]));
+                    worst = std::max(worst, d);
+                    EXPECT_LE(d, 0.02) << name << " lat " << lat << " ramc " << ramc << " cusp " << i + 1;
+                }
+            }
+        }
+    }
+    RecordProperty("worstHouseDifference", std::to_string(worst));
+}
+
+TEST(Houses, ChartAnglesUseApparentSiderealTime) {
+    // RAMC = 15 * swe_sidtime (Greenwich apparent sidereal time) + east longitude.
+    const UtcMs t = 644230800000.0;
+    test::sweReady();
+    const double gast = swe_sidtime(test::jdOf(t));
+    const ChartAngles a = chartAngles(t, 41.0, 29.0);
+    EXPECT_NEAR(a.ramc, norm360(gast * 15 + 29.0), 1e-9);
+    EXPECT_NEAR(a.obliquity, obliquityOfDate(t), 0);
+    // Mean obliquity J2000 (IAU 1980): 23 deg 26' 21.448".
+    EXPECT_NEAR(obliquityOfDate(946728000000.0), 23.0 + 26.0 / 60 + 21.448 / 3600, 1e-6);
+}
+
+}  // namespace
+}  // namespace sl::engine
