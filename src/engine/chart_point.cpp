@@ -11,14 +11,19 @@ namespace {
 
 constexpr double kHalfDayMs = 43200000.0;
 
-// Largest difference between a table lookup and the library longitude found
-// by the engine tests over 1900-2100 is well below 0.005 deg (Mercury at
-// perihelion, between samples; 4-decimal rounding adds 0.00005). Two lookups
-// therefore decide the sign of lon(t+12h) - lon(t-12h) safely when it exceeds
-// this margin; closer to a station the library decides.
+// Away from the first and last day (where the clamped end neighbours make
+// the spline coarse) a table lookup stays within 0.002 deg of the library
+// over 1900-2100 (checked at every quarter day for every table body; the
+// largest values are kinks of the library's own output). The sign of
+// lon(t + 12 h) - lon(t - 12 h) taken from two lookups is therefore the
+// library's whenever it exceeds this margin; closer to a station, or near
+// the ends of the span, the library decides.
 constexpr double kTableSignMargin = 0.05;
 
 int8_t tableMotionSign(const BodySeries& s, UtcMs t) {
+    const double first = (t - kHalfDayMs - kTableEpochMs) / (kDayMs * s.stepDays);
+    const double last = (t + kHalfDayMs - kTableEpochMs) / (kDayMs * s.stepDays);
+    if (!(first >= 1.0) || !(last < s.n - 2.0)) return 0;
     const auto before = tableLookup(s, t - kHalfDayMs);
     const auto after = tableLookup(s, t + kHalfDayMs);
     if (!before || !after) return 0;

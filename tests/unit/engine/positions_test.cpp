@@ -107,6 +107,19 @@ TEST(BodyPositions, RetrogradeFlagAroundStations) {
     EXPECT_FALSE(bodyPositions(from)[1].retro);
 }
 
+// The first and last days of the tables, where the spline is clamped.
+TEST(BodyPositions, RetrogradeFlagAtTheSpanEnds) {
+    for (UtcMs base : {kTableEpochMs - kDayMs, kEndMs - 3 * kDayMs}) {
+        for (UtcMs t = base; t < base + 4 * kDayMs; t += 3 * 3600000.0) {
+            const auto pts = bodyPositions(t);
+            for (std::size_t i = 2; i < pts.size(); ++i) {
+                const bool ref = wrap180(sweCalc(kIpl[i], t + 43200000).lon - sweCalc(kIpl[i], t - 43200000).lon) < 0;
+                EXPECT_EQ(pts[i].retro, ref) << pts[i].key << " at " << t;
+            }
+        }
+    }
+}
+
 TEST(MakePoint, FoldsAndDerives) {
     const ChartPoint p = makePoint("Earth", "\u2295", -10.5);
     EXPECT_EQ(p.longitude, 349.5);
