@@ -1,0 +1,204 @@
+#include "app/chart_command.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/aspects.hpp"
+#include "engine/chart.hpp"
+#include "engine/chart_points.hpp"
+#include "engine/ephemeris.hpp"
+#include "engine/extra_points.hpp"
+#include "engine/patterns.hpp"
+#include "engine/time.hpp"
+
+namespace sl::app {
+namespace {
+
+using nlohmann::json;
+namespace eng = sl::engine;
+
+constexpr const char* kUsage =
+    "usage: starledger chart --date YYYY-MM-DD --time HH:MM [--tz ZONE] [--lat D --lon D] "
+    "[--houses placidus|koch|regiomontanus|porphyry|equal|whole-sign]";
+
+struct Args {
+    std::string date;
+    std::optional<std::string> time;
+    std::string zone;
+    std::optional<double> lat, lon;
+    std::string houses{eng::kDefaultHouseSystem};
+};
+
+struct UsageError {
+    std::string message;
+};
+
+std::optional<double> parseNumber(std::string_view s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool validTime(std::string_view t) {
+    // HH:MM or HH:MM:SS with real clock values.
+    if (t.size() != 5 && t.size() != 8) return false;
+    auto two = [&](std::size_t at, int max) {
+        if (!std::isdigit(static_cast<unsigned char>(t[at])) || !std::isdigit(static_cast<unsigned char>(t[at + 1])))
+            return false;
+        return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
+    };
+    if (t[2] != ':' || !two(0, 23) || !two(3, 59)) return false;
+    return t.size() == 5 || (t[5] == ':' && two(6, 59));
+}
+
+Args parseArgs(int argc, char** argv) {
+    Args a;
+    bool haveDate = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view opt = argv[i];
+        if (opt == "--help" || opt == "-h") throw UsageError{""};
+        if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(opt)};
+        const std::string_view val = argv[++i];
+        if (opt == "--date") {
+            if (!eng::parseCivilDate(val)) throw UsageError{"malformed date \"" + std::string(val) + "\" (expected YYYY-MM-DD)"};
+            a.date = val;
+            haveDate = true;
+        } else if (opt == "--time") {
+            if (!validTime(val)) throw UsageError{"malformed time \"" + std::string(val) + "\" (expected HH:MM)"};
+            a.time = std::string(val);
+        } else if (opt == "--tz") {
+            if (!eng::isKnownZone(val)) throw UsageError{"unknown time zone \"" + std::string(val) + "\""};
+            a.zone = val;
+        } else if (opt == "--lat") {
+            a.lat = parseNumber(val);
+            if (!a.lat || *a.lat < -90 || *a.lat > 90) throw UsageError{"latitude must be a number from -90 to 90"};
+        } else if (opt == "--lon") {
+            a.lon = parseNumber(val);
+            if (!a.lon || *a.lon < -180 || *a.lon > 180) throw UsageError{"longitude must be a number from -180 to 180"};
+        } else if (opt == "--houses") {
+            if (!eng::isHouseSystem(val)) throw UsageError{"unknown house system \"" + std::string(val) + "\""};
+            a.houses = val;
+        } else {
+            throw UsageError{"unknown option " + std::string(opt)};
+        }
+    }
+    if (!haveDate) throw UsageError{"--date is required"};
+    if (a.lat.has_value() != a.lon.has_value()) throw UsageError{"--lat and --lon go together"};
+    return a;
+}
+
+json pointJson(const eng::ChartPoint& p) {
+    return {{"key", p.key},   {"glyph", p.glyph},         {"longitude", p.longitude},
+            {"sign", p.sign}, {"degInSign", p.degInSign}, {"retro", p.retro}};
+}
+
+json chartJson(const Args& a) {
+    const eng::UtcMs t = eng::localToUtc(a.date, a.time, a.zone);
+    const bool placed = a.lat.has_value();
+    const eng::Chart c = eng::computeChart(t, a.lat.value_or(0), a.lon.value_or(0), a.houses);
+
+    json out;
+    out["birthUtc"] = c.birthUtc;
+    out["timeZone"] = a.zone.empty() ? json(nullptr) : json(a.zone);
+    out["latitude"] = placed ? json(c.latitude) : json(nullptr);
+    out["longitude"] = placed ? json(c.longitude) : json(nullptr);
+    if (placed) {
+        out["angles"] = {{"ascendant", c.angles.ascendant},
+                         {"mc", c.angles.mc},
+                         {"ramc", c.angles.ramc},
+                         {"obliquity", c.angles.obliquity}};
+        out["houseSystem"] = c.houseSystem;
+        out["cusps"] = c.cusps;
+    } else {
+        // Without a place there are no angles or houses.
+        out["angles"] = nullptr;
+        out["houseSystem"] = nullptr;
+        out["cusps"] = nullptr;
+    }
+    json planets = json::array();
+    for (const auto& p : c.planets) planets.push_back(pointJson(p));
+    out["planets"] = planets;
+
+    json extras = json::array();
+    for (const eng::ExtraPoint& e : eng::wheelExtras(c, false)) {
+        if (!placed && e.key == "fortune") continue;  // needs the Ascendant
+        json j{{"key", e.key}, {"glyph", e.glyph}, {"longitude", e.longitude}};
+        if (e.retro) j["retro"] = *e.retro;
+        extras.push_back(j);
+    }
+    out["extras"] = extras;
+
+    // Aspects among the chart's own bodies under the default settings, pairs
+    // in body order, sorted by orb (stable).
+    const eng::AspectSettings settings = eng::defaultAspectSettings();
+    std::vector<eng::AspectHit> hits;
+    for (std::size_t i = 0; i < c.planets.size(); ++i)
+        for (std::size_t j = i + 1; j < c.planets.size(); ++j) {
+            auto h = eng::findAspects(std::span(&c.planets[i], 1), std::span(&c.planets[j], 1), settings);
+            hits.insert(hits.end(), h.begin(), h.end());
+        }
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) { return x.orb < y.orb; });
+    json aspects = json::array();
+    for (const auto& h : hits)
+        aspects.push_back({{"a", h.a}, {"b", h.b}, {"aspect", h.aspect}, {"symbol", h.symbol}, {"orb", h.orb}});
+    out["aspects"] = aspects;
+
+    json patterns = json::array();
+    for (const eng::ChartPattern& p : eng::findPatterns(c.planets)) {
+        json j{{"kind", p.kind}, {"bodies", p.bodies}};
+        if (p.apex) j["apex"] = *p.apex;
+        if (p.element) j["element"] = *p.element;
+        if (p.sign) j["sign"] = *p.sign;
+        patterns.push_back(j);
+    }
+    out["patterns"] = patterns;
+
+    const eng::ChartShape shape = eng::chartShape(c.planets);
+    out["shape"] = {{"kind", shape.kind}};
+    if (shape.handle) out["shape"]["handle"] = *shape.handle;
+    if (placed) {
+        const eng::Sect sect = eng::sectOf(c.planets[0].longitude, c.angles.ascendant, c.angles.mc);
+        out["sect"] = {{"diurnal", sect.diurnal}, {"sectLight", sect.sectLight}};
+    }
+    return out;
+}
+
+}  // namespace
+
+int runChartCommand(int argc, char** argv) {
+    Args args;
+    try {
+        args = parseArgs(argc, argv);
+    } catch (const UsageError& e) {
+        if (e.message.empty()) {  // --help
+            std::cout << kUsage << "\n";
+            return 0;
+        }
+        std::cerr << "starledger chart: " << e.message << "\n" << kUsage << "\n";
+        return 2;
+    }
+    if (auto ok = eng::initEphemeris(); !ok) {
+        std::cerr << "starledger chart: " << ok.error() << "\n";
+        return 1;
+    }
+    try {
+        std::cout << chartJson(args).dump(2) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "starledger chart: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace sl::app

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/chart_command.hpp"
+
+namespace {
+
+struct CommandRun {
+    int code;
+    std::string out, err;
+};
+
+CommandRun run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = sl::app::runChartCommand(static_cast<int>(argv.size()), argv.data());
+    return {code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+}
+
+TEST(ChartCommand, PrintsTheChart) {
+    const CommandRun r = run({"--date", "1990-06-01", "--time", "12:00", "--tz", "Europe/Istanbul", "--lat", "41.0082", "--lon",
+                       "28.9784", "--houses", "koch"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["birthUtc"], "1990-06-01T09:00:00.000Z");
+    EXPECT_EQ(j["houseSystem"], "koch");
+    EXPECT_EQ(j["cusps"].size(), 12u);
+    ASSERT_EQ(j["planets"].size(), 10u);
+    EXPECT_EQ(j["planets"][0]["key"], "Sun");
+    EXPECT_EQ(j["planets"][0]["sign"], 2);  // Sun in Gemini on 1 June
+    EXPECT_TRUE(j["angles"].contains("ascendant"));
+    EXPECT_EQ(j["extras"][0]["key"], "fortune");
+    EXPECT_TRUE(j["aspects"].is_array());
+    EXPECT_TRUE(j["patterns"].is_array());
+    for (std::size_t i = 1; i < j["aspects"].size(); ++i)
+        EXPECT_LE(j["aspects"][i - 1]["orb"].get<double>(), j["aspects"][i]["orb"].get<double>());
+}
+
+TEST(ChartCommand, WithoutPlaceHasNoHouses) {
+    const CommandRun r = run({"--date", "1990-06-01", "--time", "12:00"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j["cusps"].is_null());
+    EXPECT_TRUE(j["angles"].is_null());
+    EXPECT_EQ(j["birthUtc"], "1990-06-01T12:00:00.000Z");
+    for (const auto& e : j["extras"]) EXPECT_NE(e["key"], "fortune");
+}
+
+TEST(ChartCommand, RejectsBadInput) {
+    const std::vector<std::vector<std::string>> bad{
+        {"--date", "1990-13-01", "--time", "12:00"},
+        {"--date", "01/06/1990", "--time", "12:00"},
+        {"--date", "1990-06-01", "--time", "25:00"},
+        {"--date", "1990-06-01", "--time", "12:00", "--houses", "campanus"},
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "91", "--lon", "0"},
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "abc", "--lon", "0"},
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "10"},
+        {"--date", "1990-06-01", "--time", "12:00", "--tz", "Nowhere/Special"},
+        {"--time", "12:00"},
+        {"--date"},
+        {"--frobnicate", "1"},
+    };
+    for (const auto& args : bad) {
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args[0];
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("starledger chart: "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+}  // namespace
