@@ -13,12 +13,13 @@ constexpr double kHalfDayMs = 43200000.0;
 
 // Away from the first and last day (where the clamped end neighbours make
 // the spline coarse) a table lookup stays within 0.002 deg of the library
-// over 1900-2100 (checked at every quarter day for every table body; the
-// largest values are kinks of the library's own output). The sign of
-// lon(t + 12 h) - lon(t - 12 h) taken from two lookups is therefore the
-// library's whenever it exceeds this margin; closer to a station, or near
-// the ends of the span, the library decides.
-constexpr double kTableSignMargin = 0.05;
+// over 1900-2100, and the 24-hour difference lon(t + 12 h) - lon(t - 12 h)
+// taken from two lookups stays within 0.0016 deg of the library's (checked
+// at one random instant of every day for Mercury ... Pluto; the largest
+// values come from small kinks in the library's own output). So when the
+// table difference exceeds this margin its sign is the library's; closer to
+// a station, or near the ends of the span, the library decides.
+constexpr double kTableSignMargin = 0.01;
 
 int8_t tableMotionSign(const BodySeries& s, UtcMs t) {
     const double first = (t - kHalfDayMs - kTableEpochMs) / (kDayMs * s.stepDays);

@@ -1,0 +1,95 @@
+// Chart engine timings: body positions (with and without the Moon's library
+// call), a natal chart with Placidus houses at random instants 1900-2100,
+// the pattern search on ten bodies, and a long run of positions in date
+// order versus shuffled (the library reloads file segments on big jumps).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/chart.hpp"
+#include "engine/chart_point.hpp"
+#include "engine/ephemeris.hpp"
+#include "engine/ephemeris_tables.hpp"
+#include "engine/patterns.hpp"
+
+namespace {
+
+using namespace sl::engine;
+
+constexpr double kSpanMs = 73049.0 * kDayMs;
+
+std::vector<UtcMs> randomInstants(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(kTableEpochMs, kTableEpochMs + kSpanMs);
+    std::vector<UtcMs> v(n);
+    for (auto& t : v) t = std::floor(u(rng));
+    return v;
+}
+
+// bodyPositions at instants close together (consecutive hours), as in a
+// time-map scan: tables for nine bodies, the Moon from the library.
+void BM_BodyPositions(benchmark::State& state) {
+    UtcMs t = 946728000000.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bodyPositions(t));
+        t += 3600000.0;
+    }
+}
+BENCHMARK(BM_BodyPositions);
+
+// The Moon's library call alone at the same instants, to subtract.
+void BM_MoonLibraryCall(benchmark::State& state) {
+    UtcMs t = 946728000000.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tropicalLongitude(Body::Moon, t));
+        t += 3600000.0;
+    }
+}
+BENCHMARK(BM_MoonLibraryCall);
+
+// The nine table lookups alone.
+void BM_NineTableLookups(benchmark::State& state) {
+    static const char* keys[] = {"Sun", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
+    const BodySeries* series[9];
+    for (int i = 0; i < 9; ++i) series[i] = planetSeries(keys[i]);
+    UtcMs t = 946728000000.0;
+    for (auto _ : state) {
+        for (const BodySeries* s : series) benchmark::DoNotOptimize(tableLookup(*s, t));
+        t += 3600000.0;
+    }
+}
+BENCHMARK(BM_NineTableLookups);
+
+void BM_ComputeChartPlacidusRandom(benchmark::State& state) {
+    const auto instants = randomInstants(4096, 11);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(computeChart(instants[i++ % instants.size()], 51.5, -0.12, "placidus"));
+    }
+}
+BENCHMARK(BM_ComputeChartPlacidusRandom);
+
+void BM_FindPatternsTenBodies(benchmark::State& state) {
+    const Chart c = computeChart(644230800000.0, 41.0, 29.0);
+    for (auto _ : state) benchmark::DoNotOptimize(findPatterns(c.planets));
+}
+BENCHMARK(BM_FindPatternsTenBodies);
+
+// A long run: 20000 instants five days apart (1900-2173), visited in date
+// order or shuffled. Reported per instant.
+void runLong(benchmark::State& state, bool shuffled) {
+    std::vector<UtcMs> instants(20000);
+    for (std::size_t k = 0; k < instants.size(); ++k) instants[k] = kTableEpochMs + static_cast<double>(k) * 5 * kDayMs;
+    if (shuffled) std::shuffle(instants.begin(), instants.end(), std::mt19937(5));
+    for (auto _ : state)
+        for (UtcMs t : instants) benchmark::DoNotOptimize(bodyPositions(t));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(instants.size()));
+}
+void BM_LongRunDateOrder(benchmark::State& state) { runLong(state, false); }
+void BM_LongRunShuffled(benchmark::State& state) { runLong(state, true); }
+BENCHMARK(BM_LongRunDateOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongRunShuffled)->Unit(benchmark::kMillisecond);
+
+}  // namespace
