@@ -76,29 +76,66 @@ std::size_t seriesIndex(engine::Body body) {
     throw std::invalid_argument("alert scanner: body is not a transiting body");
 }
 
-CrossingIndex::CrossingIndex(const TransitTable& table) {
-    // Far above the rounding of a few sums of degrees (~1e-13), far below
-    // any motion that matters.
+CrossingIndex::Arc CrossingIndex::sweep(const std::vector<double>& lon, int first, int last) {
+    // Far above the rounding of a few hundred sums of degrees (~1e-11), far
+    // below any motion that matters.
     constexpr double kMargin = 1e-6;
+    double offset = 0, lo = 0, hi = 0;
+    for (int i = first; i < last; ++i) {
+        offset += engine::wrap180(lon[std::size_t(i) + 1] - lon[std::size_t(i)]);
+        lo = std::min(lo, offset);
+        hi = std::max(hi, offset);
+    }
+    return {engine::norm360(lon[std::size_t(first)] + lo - kMargin), hi - lo + 2 * kMargin};
+}
+
+CrossingIndex::CrossingIndex(const TransitTable& table) {
     const int days = std::max(table.days, 0);
     m_chunks = std::size_t((days + kChunkDays - 1) / kChunkDays);
     for (std::size_t s = 0; s < TRANSIT_BODIES.size(); ++s) {
         const auto& lon = table.lon[s];
-        auto& arcs = m_arcs[s];
-        arcs.reserve(m_chunks);
+        m_whole[s] = sweep(lon, 0, days);
+        m_arcs[s].reserve(m_chunks);
         for (std::size_t k = 0; k < m_chunks; ++k) {
             const int first = int(k) * kChunkDays;
-            const int last = std::min(first + kChunkDays, days);
-            double offset = 0, lo = 0, hi = 0;
-            for (int i = first; i < last; ++i) {
-                offset += engine::wrap180(lon[std::size_t(i) + 1] - lon[std::size_t(i)]);
-                lo = std::min(lo, offset);
-                hi = std::max(hi, offset);
-            }
-            arcs.push_back({engine::norm360(lon[std::size_t(first)] + lo - kMargin), hi - lo + 2 * kMargin});
+            m_arcs[s].push_back(sweep(lon, first, std::min(first + kChunkDays, days)));
         }
     }
 }
+
+namespace {
+
+struct LabelTable {
+    // id[row][natal][aspect], -1 where the row does not scan the aspect.
+    std::array<std::array<std::array<int, ASPECTS.size()>, 2>, CONFIG.size()> id;
+    std::vector<std::string> text;
+
+    LabelTable() {
+        for (std::size_t r = 0; r < CONFIG.size(); ++r)
+            for (std::size_t nb = 0; nb < 2; ++nb)
+                for (std::size_t a = 0; a < ASPECTS.size(); ++a) {
+                    int& slot = id[r][nb][a];
+                    slot = -1;
+                    if (int(nb) >= CONFIG[r].natalCount || !CONFIG[r].scans(ASPECTS[a].degrees)) continue;
+                    std::string t = label(CONFIG[r].transiting, CONFIG[r].natal[nb], ASPECTS[a].degrees,
+                                          ASPECTS[a].symbol);
+                    auto same = std::find(text.begin(), text.end(), t);
+                    slot = int(same - text.begin());
+                    if (same == text.end()) text.push_back(std::move(t));
+                }
+    }
+};
+
+const LabelTable& labelTable() {
+    static const LabelTable table;
+    return table;
+}
+
+}  // namespace
+
+int labelId(const Crossing& c) { return labelTable().id[c.row][c.natal][c.aspect]; }
+int labelCount() { return int(labelTable().text.size()); }
+const std::string& labelText(int id) { return labelTable().text[std::size_t(id)]; }
 
 std::string labelOf(const Crossing& c) {
     const ScanRow& row = CONFIG[c.row];

@@ -169,12 +169,11 @@ public:
     // May interval run `chunk` of series `series` hold a crossing of the
     // longitude `aim` (any value; taken modulo 360)?
     bool mayCross(std::size_t series, std::size_t chunk, double aim) const {
-        const Arc& a = m_arcs[series][chunk];
-        if (a.width >= 360.0) return true;
-        double u = aim - a.from;
-        u -= 360.0 * std::floor(u / 360.0);
-        return u <= a.width || u >= 360.0 - 1e-9;
+        return holds(m_arcs[series][chunk], aim);
     }
+    // May any interval of the series hold one? (The slow bodies sweep a few
+    // degrees in the whole window: most targets are ruled out at once.)
+    bool mayCrossAnywhere(std::size_t series, double aim) const { return holds(m_whole[series], aim); }
     std::size_t chunks() const { return m_chunks; }
 
 private:
@@ -182,8 +181,17 @@ private:
         double from;   // degrees, [0, 360)
         double width;  // degrees counter-clockwise from `from`
     };
+    static bool holds(const Arc& a, double aim) {
+        if (a.width >= 360.0) return true;
+        double u = aim - a.from;
+        u -= 360.0 * std::floor(u / 360.0);
+        return u <= a.width || u >= 360.0 - 1e-9;
+    }
+    static Arc sweep(const std::vector<double>& lon, int first, int last);
+
     std::size_t m_chunks = 0;
     std::array<std::vector<Arc>, TRANSIT_BODIES.size()> m_arcs;
+    std::array<Arc, TRANSIT_BODIES.size()> m_whole{};
 };
 
 // Calls visit(const Crossing&) for every bracket of one client in scan order:
@@ -225,6 +233,7 @@ void forEachCrossing(const NatalLongitudes& natal, const TransitTable& table, Vi
                         scanIntervals(0, table.days);
                         continue;
                     }
+                    if (!index->mayCrossAnywhere(s, n + t)) continue;
                     for (std::size_t k = 0; k < index->chunks(); ++k)
                         if (index->mayCross(s, k, n + t))
                             scanIntervals(int(k) * kChunkDays, std::min(int(k + 1) * kChunkDays, table.days));
@@ -259,6 +268,31 @@ private:
 };
 
 std::string labelOf(const Crossing& c);
+
+// Every label the configuration can produce, numbered: labelId(c) is the same
+// number for crossings with the same label text.
+int labelId(const Crossing& c);
+int labelCount();
+const std::string& labelText(int id);
+
+// The 12-day rule by label number, reusable from client to client.
+class DuplicateFilterById {
+public:
+    void reset() {
+        if (m_days.size() != std::size_t(labelCount())) m_days.resize(std::size_t(labelCount()));
+        for (auto& d : m_days) d.clear();
+    }
+    bool keep(int label, std::int64_t day) {
+        auto& days = m_days[std::size_t(label)];
+        for (std::int64_t d : days)
+            if (std::llabs(d - day) <= kDuplicateDays) return false;
+        days.push_back(day);
+        return true;
+    }
+
+private:
+    std::vector<std::vector<std::int64_t>> m_days;
+};
 
 }  // namespace detail
 
@@ -479,16 +513,21 @@ std::vector<std::vector<AlertHit>> scanNatals(std::span<const NatalLongitudes> n
     });
 
     // Labels and the 12-day rule, in each client's scan order.
+    std::vector<std::size_t> firstSlot(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) firstSlot[i + 1] = firstSlot[i] + crossings[i].size();
     std::vector<std::vector<AlertHit>> result(n);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        detail::DuplicateFilter filter;
-        for (const auto& c : crossings[i]) {
-            const detail::HitDay& d = days[slotOf[next++]];
-            std::string name = detail::labelOf(c);
-            if (filter.keep(name, d.dayNumber)) result[i].push_back({std::move(name), dateOfDay(d.utcDay)});
+    detail::runOnThreads(threads, [&](int t) {
+        detail::DuplicateFilterById filter;
+        for (std::size_t i = n * std::size_t(t) / std::size_t(threads); i < n * std::size_t(t + 1) / std::size_t(threads); ++i) {
+            filter.reset();
+            std::size_t next = firstSlot[i];
+            for (const auto& c : crossings[i]) {
+                const detail::HitDay& d = days[slotOf[next++]];
+                const int id = detail::labelId(c);
+                if (filter.keep(id, d.dayNumber)) result[i].push_back({detail::labelText(id), dateOfDay(d.utcDay)});
+            }
         }
-    }
+    });
     return result;
 }
 

@@ -1,0 +1,208 @@
+// Transit-alert scan (and optionally the store step) for N synthetic active
+// clients, "now" fixed at 2026-12-15T00:00:00Z.
+//
+//   alert_scan_bench --clients 10000 [--hits-out FILE] [--store] [--threads 2]
+//
+// Client i is born at 1940-01-01T00:00Z + (lowbias32(i + 0x9E3779B9) mod
+// 34714080) minutes, without a time zone (so the birth time reads as UTC).
+// Prints one line:  alerts N=<n> hits=<h> scan_ms=<t> store_ms=<s>
+//   scan_ms:  transit table + natal positions + scan of all clients;
+//   store_ms: storing every hit into transit_alerts (batched, one
+//             transaction) in a PostgreSQL started like the tests start one
+//             (private cluster in a temporary folder, fsync off); 0 without
+//             --store. Creating the clients beforehand is not timed.
+// With --store a second line on standard error gives the time of the list
+// query that ends a refresh.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ephemeris.hpp"
+#include "store/database.hpp"
+#include "store/pg_cluster.hpp"
+#include "timing/alert_refresh.hpp"
+#include "timing/alert_scanner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// 2026-12-15T00:00:00Z and 1940-01-01T00:00:00Z (date -u -d ... +%s).
+constexpr double kNow = 1797292800000.0;
+constexpr double kBirthBase = -946771200000.0;
+
+std::uint32_t lowbias32(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: alert_scan_bench --clients N [--hits-out FILE] [--store] [--threads T]\n");
+    return 2;
+}
+
+// A throw-away cluster, as the database tests start theirs.
+struct TempCluster {
+    fs::path root;
+    std::unique_ptr<sl::store::PgCluster> cluster;
+    ~TempCluster() {
+        cluster.reset();
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+};
+
+std::string arrayOf(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& s : items) {
+        if (out.size() > 1) out += ',';
+        out += '"' + s + '"';  // names, dates and times here hold no quote or backslash
+    }
+    return out + "}";
+}
+
+// Inserts the synthetic clients; returns their ids in client order.
+std::vector<std::string> insertClients(sl::store::Database& db, const std::vector<double>& births) {
+    std::vector<std::string> names, dates, times;
+    for (std::size_t i = 0; i < births.size(); ++i) {
+        const auto ms = static_cast<long long>(births[i]);
+        const long long day = (ms >= 0 ? ms : ms - 86399999) / 86400000;
+        const long long minuteOfDay = (ms - day * 86400000) / 60000;
+        names.push_back(fmt::format("client {}", i));
+        dates.push_back(sl::timing::dateOfDay(day));
+        times.push_back(fmt::format("{:02}:{:02}", minuteOfDay / 60, minuteOfDay % 60));
+    }
+    auto r = db.query(
+        "INSERT INTO clients (name, birth_date, birth_time, birth_place, status)"
+        " SELECT n, d, t, 'Synthetic', 'active' FROM unnest($1::text[], $2::date[], $3::time[]) AS u(n, d, t)"
+        " RETURNING id, name",
+        {arrayOf(names), arrayOf(dates), arrayOf(times)});
+    if (!r) {
+        std::fprintf(stderr, "cannot insert clients: %s\n", r.error().message.c_str());
+        std::exit(1);
+    }
+    std::unordered_map<std::string, std::string> idOf;
+    for (const auto& row : *r) idOf[row.text("name")] = row.text("id");
+    std::vector<std::string> ids;
+    for (const auto& n : names) ids.push_back(idOf.at(n));
+    return ids;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long clients = -1;
+    int threads = 2;
+    bool store = false;
+    std::string hitsOut;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--clients" && i + 1 < argc) clients = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--hits-out" && i + 1 < argc) hitsOut = argv[++i];
+        else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
+        else if (a == "--store") store = true;
+        else return usage();
+    }
+    if (clients < 0 || threads < 1) return usage();
+
+    if (auto ok = sl::engine::initEphemeris(); !ok) {
+        std::fprintf(stderr, "ephemeris: %s\n", ok.error().c_str());
+        return 1;
+    }
+    std::vector<double> births;
+    births.reserve(std::size_t(clients));
+    for (long i = 0; i < clients; ++i)
+        births.push_back(kBirthBase + double(lowbias32(std::uint32_t(i) + 0x9E3779B9U) % 34714080U) * 60000.0);
+
+    auto t0 = Clock::now();
+    const auto table = sl::timing::windowTable(kNow);
+    const auto hits = sl::timing::scanClients(births, table, sl::timing::ScanOptions{threads});
+    const double scanMs = msSince(t0);
+
+    std::size_t hitCount = 0;
+    for (const auto& h : hits) hitCount += h.size();
+
+    if (!hitsOut.empty()) {
+        std::ofstream out(hitsOut, std::ios::binary);
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            for (const auto& h : hits[i]) out << i << '\t' << h.transit_name << '\t' << h.target_date << '\n';
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", hitsOut.c_str());
+            return 1;
+        }
+    }
+
+    double storeMs = 0;
+    if (store) {
+        TempCluster tc;
+        std::string tmpl = (fs::temp_directory_path() / "sl-bench-pg-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            std::fprintf(stderr, "cannot create a temporary folder\n");
+            return 1;
+        }
+        tc.root = tmpl;
+        ::chmod(tc.root.c_str(), 0711);  // the server may run as `postgres`
+        sl::store::PgClusterOptions o;
+        o.clusterDir = tc.root / "starledger-db-v1";
+        o.syncInitdb = false;
+        o.serverSettings = {"fsync=off", "synchronous_commit=off", "full_page_writes=off"};
+        auto started = sl::store::PgCluster::start(std::move(o));
+        if (!started) {
+            std::fprintf(stderr, "database: %s\n", started.error().c_str());
+            return 1;
+        }
+        tc.cluster = std::move(*started);
+        {
+            sl::store::Database db(tc.cluster->connectionString());
+            if (auto ok = db.open(); !ok) {
+                std::fprintf(stderr, "database: %s\n", ok.error().c_str());
+                return 1;
+            }
+            db.waitForAlertsIdle();
+            const auto ids = insertClients(db, births);
+
+            t0 = Clock::now();
+            auto stored = sl::timing::storeHits(db, ids, hits);
+            storeMs = msSince(t0);
+            if (!stored) {
+                std::fprintf(stderr, "store: %s\n", stored.error().c_str());
+                return 1;
+            }
+            if (*stored != hitCount) {
+                std::fprintf(stderr, "store: %zu rows inserted for %zu hits\n", *stored, hitCount);
+                return 1;
+            }
+            t0 = Clock::now();
+            auto list = db.query(
+                "SELECT a.*, c.name as client_name FROM transit_alerts a JOIN clients c ON a.client_id = c.id"
+                " WHERE a.dismissed = FALSE AND (a.snooze_until IS NULL OR a.snooze_until <= CURRENT_DATE)"
+                " ORDER BY a.target_date ASC");
+            const double listMs = msSince(t0);
+            std::fprintf(stderr, "list query: rows=%zu list_ms=%.1f\n", list ? list->size() : 0, listMs);
+        }
+    }
+
+    std::printf("alerts N=%ld hits=%zu scan_ms=%.1f store_ms=%.1f\n", clients, hitCount, scanMs, storeMs);
+    return 0;
+}
