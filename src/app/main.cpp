@@ -1,13 +1,228 @@
+// starledger: wires the parts together and runs them.
+//
+//   data dir → log → preferences + keyring → Workspace, screen, actions
+//   → database (opened in the background; the page shows loading meanwhile)
+//   → local server → window (desktop) or printed URL (browser mode)
+//   → SIGINT/SIGTERM or window closed → server, database and its server stop.
+#include "app/options.hpp"
+#include "app/texts_source.hpp"
+#include "server/browser_services.hpp"
+#include "server/local_server.hpp"
+#include "store/database.hpp"
+#include "store/diag_log.hpp"
+#include "store/keyring.hpp"
+#include "store/pg_cluster.hpp"
+#include "store/preferences.hpp"
+#include "workspace/settings_bridge.hpp"
+#include "workspace/shell.hpp"
+#include "workspace/shell_actions.hpp"
+
+#if defined(SL_HAVE_HOST)
+#include "host/desktop_host.hpp"
+#endif
+#if defined(SL_HAVE_CHART_COMMAND)
+#include "app/chart_command.hpp"
+#endif
+
+#include <fmt/format.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The data directory holds the database, the preferences and the log: only
+// the owner may enter it (0700). As root the database server runs under the
+// unprivileged `postgres` account, which must be able to pass through to its
+// own 0700 cluster folder: then others get search only (0711) — no listing,
+// and the files inside stay 0600.
+std::expected<void, std::string> prepareDataDir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
+    if (::chmod(dir.c_str(), ::geteuid() == 0 ? 0711 : 0700) != 0)
+        return std::unexpected(fmt::format("cannot restrict {}: {}", dir.string(), std::strerror(errno)));
+    return {};
+}
+
+// The database side of the run: its server (our cluster or an external one)
+// and the service, created on the opener thread.
+struct DatabaseRun {
+    std::thread opener;
+    std::mutex mutex;
+    std::optional<sl::store::DatabaseServer> server;
+    std::unique_ptr<sl::store::Database> db;
+    std::atomic<sl::store::Database*> ready{nullptr};
+
+    void start(const fs::path& dataDir, std::optional<std::string> url, sl::workspace::Workspace& ws) {
+        opener = std::thread([this, dataDir, url = std::move(url), &ws] {
+            auto started = sl::store::startDatabaseServer(dataDir, sl::store::externalDatabaseUrl(url));
+            if (!started) {
+                sl::store::logError("Database initialization failed:", started.error());
+                ws.databaseOpened(false, started.error());
+                return;
+            }
+            sl::store::Database* service = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                server = std::move(*started);
+                db = std::make_unique<sl::store::Database>(server->connectionString);
+                service = db.get();
+            }
+            auto opened = service->open();  // logs its own failure
+            if (opened) ready = service;
+            ws.databaseOpened(opened.has_value(), opened ? std::string() : opened.error());
+        });
+    }
+
+    void refreshAlerts() {
+        if (auto* db = ready.load()) db->refreshAlerts();
+    }
+
+    void stop() {
+        if (opener.joinable()) opener.join();
+        std::lock_guard lock(mutex);
+        ready = nullptr;
+        db.reset();  // lets a running alert refresh finish, closes connections
+        if (server && server->cluster) server->cluster->stop();
+        server.reset();
+    }
+};
+
+bool displayPresent() {
+#if defined(SL_HAVE_HOST)
+    return sl::host::hasDisplay();
+#else
+    return false;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts(STARLEDGER_VERSION);
-            return 0;
-        }
+    if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
+#if defined(SL_HAVE_CHART_COMMAND)
+        return sl::app::runChartCommand(argc - 1, argv + 1);
+#else
+        std::fputs("starledger: the chart command is not part of this build\n", stderr);
+        return 2;
+#endif
     }
-    std::puts("Starledger " STARLEDGER_VERSION);
-    return 0;
+
+    auto parsed = sl::app::parseOptions(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "starledger: %s\n\n%s", parsed.error().c_str(), sl::app::kUsage);
+        return 2;
+    }
+    const auto& opts = *parsed;
+    if (opts.help) {
+        std::fputs(sl::app::kUsage, stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::puts(STARLEDGER_VERSION);
+        return 0;
+    }
+
+    // SIGINT/SIGTERM are taken by sigwait below (browser mode) or the signal
+    // thread (desktop mode); every thread started from here inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A closed browser connection must not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    fs::path dataDir = opts.dataDir ? fs::absolute(*opts.dataDir) : sl::app::defaultDataDir();
+    if (auto r = prepareDataDir(dataDir); !r) {
+        std::fprintf(stderr, "starledger: %s\n", r.error().c_str());
+        return 1;
+    }
+    sl::store::setLogDirectory(dataDir);
+
+    // Preferences and the service key are read once, before the first data load.
+    sl::store::PreferenceStore preferences(dataDir);
+    sl::store::ApiKeyStore apiKey;
+    auto keyring = apiKey.loadAtStart();
+
+    sl::workspace::Workspace workspace;
+    sl::workspace::Screen screen;
+    sl::workspace::ActionRegistry actions;
+    sl::workspace::Shell shell{workspace, screen, actions};
+
+    workspace.edit([&](sl::workspace::WorkspaceState& s) {
+        s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
+        s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
+    });
+    sl::workspace::registerShell(shell, sl::app::languageSupport(),
+                                 sl::workspace::preferenceBackedStore(preferences, apiKey));
+    // Features register here, each with its own registerX(shell).
+
+    DatabaseRun database;
+    workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
+    database.start(dataDir, opts.databaseUrl, workspace);
+
+    bool desktop = !opts.serve && displayPresent();
+
+#if defined(SL_HAVE_HOST)
+    std::unique_ptr<sl::host::DesktopHost> host;
+    if (desktop) host = std::make_unique<sl::host::DesktopHost>(dataDir);
+#endif
+    sl::server::BrowserServices browserServices;
+    sl::ui::NativeServices* services = &browserServices;
+#if defined(SL_HAVE_HOST)
+    if (host) services = &host->services();
+#endif
+
+    sl::server::LocalServer server(workspace, screen, actions, *services, desktop ? nullptr : &browserServices);
+    sl::server::ServerOptions serverOptions;
+    serverOptions.port = opts.port;
+    auto bound = server.bind(serverOptions);
+    if (!bound) {
+        std::fprintf(stderr, "starledger: %s\n", bound.error().c_str());
+        database.stop();
+        return 1;
+    }
+    server.start();
+
+    int exitCode = 0;
+    if (desktop) {
+#if defined(SL_HAVE_HOST)
+        std::thread signalWatcher([&] {
+            int sig = 0;
+            sigwait(&stopSignals, &sig);
+            if (sig != 0) host->quit();
+        });
+        exitCode = host->run(server.url());
+        // The window is closed: wake the watcher if no signal came.
+        pthread_kill(signalWatcher.native_handle(), SIGTERM);
+        signalWatcher.join();
+#endif
+    } else {
+        std::printf("Starledger is serving at %s\n", server.url().c_str());
+        std::printf("Open that address in a browser on this computer. Press Ctrl+C to stop.\n");
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+    }
+
+    server.stop();
+    database.stop();
+    return exitCode;
 }

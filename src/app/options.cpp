@@ -1,0 +1,79 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace sl::app {
+
+const char* const kUsage =
+    "Usage: starledger [options]\n"
+    "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
+    "\n"
+    "Starledger — privacy-first client journal for professional astrologers.\n"
+    "\n"
+    "Options:\n"
+    "  --help               show this help and exit\n"
+    "  --version            print the version and exit\n"
+    "  --serve              serve the interface to a browser instead of opening a window\n"
+    "                       (also the mode when no display is available)\n"
+    "  --port N             listen on 127.0.0.1:N (default: a free port)\n"
+    "  --data-dir DIR       keep the database, preferences and log in DIR\n"
+    "                       (default: $XDG_DATA_HOME/com.starledger.desktop)\n"
+    "  --database-url URL   use this PostgreSQL server instead of the built-in one\n"
+    "                       (also: STARLEDGER_DATABASE_URL)\n";
+
+std::expected<Options, std::string> parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string_view name) -> std::expected<std::string, std::string> {
+            auto eq = a.find('=');
+            if (eq != std::string_view::npos) return std::string(a.substr(eq + 1));
+            if (i + 1 >= argc) return std::unexpected(std::string(name) + " needs a value");
+            return std::string(argv[++i]);
+        };
+        auto is = [&](std::string_view name) { return a == name || (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '='); };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--serve") {
+            o.serve = true;
+        } else if (is("--port")) {
+            auto v = value("--port");
+            if (!v) return std::unexpected(v.error());
+            int port = -1;
+            auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), port);
+            if (ec != std::errc{} || p != v->data() + v->size() || port < 1 || port > 65535)
+                return std::unexpected("--port needs a number from 1 to 65535");
+            o.port = port;
+        } else if (is("--data-dir")) {
+            auto v = value("--data-dir");
+            if (!v) return std::unexpected(v.error());
+            if (v->empty()) return std::unexpected("--data-dir needs a folder");
+            o.dataDir = std::filesystem::path(*v);
+        } else if (is("--database-url")) {
+            auto v = value("--database-url");
+            if (!v) return std::unexpected(v.error());
+            o.databaseUrl = *v;
+        } else {
+            return std::unexpected("unknown option " + std::string(a));
+        }
+    }
+    return o;
+}
+
+std::filesystem::path defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : ".") / ".local" / "share";
+    }
+    return base / "com.starledger.desktop";
+}
+
+}  // namespace sl::app

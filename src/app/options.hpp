@@ -1,0 +1,26 @@
+#pragma once
+// The command line of the starledger executable.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sl::app {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool serve = false;  // browser mode even when a display is present
+    int port = 0;        // 0: any free loopback port
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::string> databaseUrl;
+};
+
+std::expected<Options, std::string> parseOptions(int argc, char** argv);
+
+extern const char* const kUsage;
+
+// $XDG_DATA_HOME/com.starledger.desktop, else ~/.local/share/com.starledger.desktop.
+std::filesystem::path defaultDataDir();
+
+}  // namespace sl::app

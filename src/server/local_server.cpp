@@ -1,0 +1,309 @@
+#include "server/local_server.hpp"
+
+#include "server/asset_table.hpp"
+#include "server/security.hpp"
+#include "store/diag_log.hpp"
+#include "ui/page_events.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+namespace sl::server {
+
+namespace {
+
+// default-src 'self': scripts, styles, fonts and requests only from our own
+// origin — no inline script or style, no eval. frame-ancestors 'none': no
+// other page can frame ours (clickjacking).
+constexpr const char* kCsp =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+
+// A status with nothing of ours in the body.
+struct HttpError : std::runtime_error {
+    int status;
+    HttpError(int s, const char* what) : std::runtime_error(what), status(s) {}
+};
+
+// Sets the body through a sized content provider: the library then writes it
+// as is instead of compressing text on its own (it would compress our
+// already Brotli-compressed files a second time).
+void setBody(httplib::Response& res, std::string body, const std::string& type) {
+    if (body.empty()) {
+        res.set_content("", type.c_str());
+        return;
+    }
+    auto data = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(data->size(), type, [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(data->data() + offset, length);
+        return true;
+    });
+}
+
+void setStaticBody(httplib::Response& res, std::string_view body, const std::string& type) {
+    if (body.empty()) {
+        res.set_content("", type.c_str());
+        return;
+    }
+    res.set_content_provider(body.size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(body.data() + offset, length);
+        return true;
+    });
+}
+
+const char* statusText(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    default: return status >= 500 ? "Internal Server Error" : "Error";
+    }
+}
+
+void refuse(httplib::Response& res, int status) {
+    res.status = status;
+    res.set_content(statusText(status), "text/plain; charset=utf-8");
+}
+
+// Adds hx-swap-oob to the region's root element: the page morphs the element
+// with the same id.
+void appendOob(std::string& out, const std::string& region) {
+    auto space = region.find_first_of(" >");
+    if (region.empty() || region[0] != '<' || space == std::string::npos) {
+        out += region;
+        return;
+    }
+    out.append(region, 0, space);
+    out += " hx-swap-oob=\"morph\"";
+    out.append(region, space, std::string::npos);
+}
+
+}  // namespace
+
+struct LocalServer::Impl {
+    workspace::Workspace& ws;
+    const workspace::Screen& screen;
+    const workspace::ActionRegistry& actions;
+    ui::NativeServices& services;
+    BrowserServices* downloads;
+    httplib::Server http;
+    std::thread thread;
+    std::string token = randomToken();
+    std::string cookieName;
+    int port = 0;
+    std::atomic<bool> running{false};
+
+    Impl(workspace::Workspace& w, const workspace::Screen& s, const workspace::ActionRegistry& a,
+         ui::NativeServices& n, BrowserServices* d)
+        : ws(w), screen(s), actions(a), services(n), downloads(d) {}
+
+    // ---- the gate every request passes first ----------------------------
+    httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res) {
+        // DNS rebinding: a foreign site re-pointed at 127.0.0.1 still sends its own Host.
+        if (!hostAllowed(req.get_header_value("Host"), port)) {
+            refuse(res, 403);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        auto cookie = cookieValue(req.get_header_value("Cookie"), cookieName);
+        bool authorised = cookie && constantTimeEquals(*cookie, token);
+        if (!authorised) {
+            // First load: the URL carries the token; trade it for the cookie
+            // (HttpOnly: no script can read it; SameSite=Strict: no other site
+            // can make the browser send it) and drop it from the address bar.
+            if (req.method == "GET" && req.has_param("token") && constantTimeEquals(req.get_param_value("token"), token)) {
+                res.set_header("Set-Cookie", cookieName + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+                res.set_header("Location", "/");
+                res.status = 303;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // No cookie, no data — not even whether a path exists.
+            refuse(res, 403);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.method != "GET" && req.method != "HEAD") {
+            // CSRF: a state change must come from our own page.
+            if (!sameOriginRequest(req.get_header_value("Origin"), req.get_header_value("Sec-Fetch-Site"), port)) {
+                refuse(res, 403);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // State changes only by POST.
+            if (req.method != "POST") {
+                refuse(res, 405);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    // ---- GET ------------------------------------------------------------
+    void get(const httplib::Request& req, httplib::Response& res) {
+        const std::string& path = req.path;
+        if (path.starts_with("/view/")) return view(path.substr(6), res);
+        if (path.starts_with("/download/")) return download(path.substr(10), res);
+
+        auto table = builtinAssets();
+        auto resolved = resolveAssetPath(path, [&](std::string_view p) { return findAsset(table, p) != nullptr; });
+        const AssetEntry* entry = findAsset(table, resolved);
+        if (!entry) {
+            // The main page is rendered, not stored.
+            std::string doc = ws.read([&](const workspace::WorkspaceState& s) { return screen.renderDocument(s); });
+            res.set_header("Cache-Control", "no-store");
+            setBody(res, std::move(doc), "text/html; charset=utf-8");
+            return;
+        }
+        std::string type(entry->contentType);
+        // Built-in files change only with a new build: revalidate by ETag.
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("ETag", std::string(entry->etag));
+        res.set_header("Vary", "Accept-Encoding");
+        if (req.get_header_value("If-None-Match") == entry->etag) {
+            res.status = 304;
+            return;
+        }
+        if (acceptsBrotli(req.get_header_value("Accept-Encoding"))) {
+            res.set_header("Content-Encoding", "br");
+            setStaticBody(res, compressedBody(*entry), type);
+        } else {
+            setStaticBody(res, decompressedBody(*entry), type);
+        }
+    }
+
+    void view(const std::string& id, httplib::Response& res) {
+        workspace::Region region;
+        if (!workspace::regionFromId(id, region)) throw HttpError(404, "unknown region");
+        std::string body = renderRegions({region});
+        res.set_header("Cache-Control", "no-store");
+        setBody(res, std::move(body), "text/html; charset=utf-8");
+    }
+
+    void download(const std::string& id, httplib::Response& res) {
+        if (!downloads) throw HttpError(404, "no downloads");
+        auto d = downloads->take(id);
+        if (!d) throw HttpError(404, "unknown download");
+        res.set_header("Content-Disposition", contentDisposition(d->fileName));
+        res.set_header("Cache-Control", "no-store");
+        setBody(res, std::move(d->bytes), d->contentType);
+    }
+
+    std::string renderRegions(const std::set<workspace::Region>& regions) {
+        return ws.read([&](const workspace::WorkspaceState& s) {
+            std::string out;
+            for (auto r : regions) {
+                ui::Html h;
+                screen.renderRegion(h, r, s);
+                appendOob(out, h.str());
+            }
+            return out;
+        });
+    }
+
+    // ---- POST /act/<area>/<action> ---------------------------------------
+    void act(const httplib::Request& req, httplib::Response& res) {
+        const auto* handler = actions.find(req.matches[1].str(), req.matches[2].str());
+        if (!handler) throw HttpError(404, "unknown action");
+        std::multimap<std::string, std::string> fields(req.params.begin(), req.params.end());
+        workspace::Form form(std::move(fields));
+        ui::PageEvents events;
+        workspace::ActionContext cx(ws, services, events, form);
+        {
+            ui::ScopedPageEvents scope(events);
+            (*handler)(cx);
+        }
+        std::string body = renderRegions(cx.regions());
+        if (!events.empty()) res.set_header("HX-Trigger-After-Settle", events.headerJson());
+        res.set_header("Cache-Control", "no-store");
+        setBody(res, std::move(body), "text/html; charset=utf-8");
+    }
+
+    // ---- the one place errors become responses ---------------------------
+    void onException(const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const HttpError& e) {
+            refuse(res, e.status);
+        } catch (const workspace::BadRequest& e) {
+            refuse(res, 400);
+        } catch (const std::exception& e) {
+            store::logError("Request failed:", std::string(req.method) + " " + req.path + ": " + e.what());
+            refuse(res, 500);
+        } catch (...) {
+            store::logError("Request failed:", std::string(req.method) + " " + req.path);
+            refuse(res, 500);
+        }
+    }
+};
+
+LocalServer::LocalServer(workspace::Workspace& ws, const workspace::Screen& screen,
+                         const workspace::ActionRegistry& actions, ui::NativeServices& services,
+                         BrowserServices* downloads)
+    : m(std::make_unique<Impl>(ws, screen, actions, services, downloads)) {
+    auto& http = m->http;
+    // Sent with every response, refusals included. No Access-Control-* header
+    // is ever sent: other origins get no CORS access.
+    http.set_default_headers({
+        {"Content-Security-Policy", kCsp},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Frame-Options", "DENY"},
+        {"Cross-Origin-Resource-Policy", "same-origin"},
+    });
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return m->gate(req, res); });
+    http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { m->get(req, res); });
+    http.Post(R"(/act/([a-z0-9-]+)/([a-z0-9-]+))",
+              [this](const httplib::Request& req, httplib::Response& res) { m->act(req, res); });
+    http.set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) { m->onException(req, res, ep); });
+    // Library-made errors (no route, body too large …) carry no data either.
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) res.set_content(statusText(res.status), "text/plain; charset=utf-8");
+    });
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        // Nothing is cached unless a handler said otherwise (built-in files).
+        if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+    });
+    http.set_keep_alive_timeout(5);
+    http.set_tcp_nodelay(true);
+}
+
+LocalServer::~LocalServer() { stop(); }
+
+std::expected<int, std::string> LocalServer::bind(const ServerOptions& options) {
+    m->http.set_payload_max_length(options.bodyLimit);
+    int port = options.port;
+    if (port == 0) {
+        port = m->http.bind_to_any_port("127.0.0.1");
+        if (port < 0) return std::unexpected(std::string("could not bind a loopback port"));
+    } else if (!m->http.bind_to_port("127.0.0.1", port)) {
+        return std::unexpected("could not bind 127.0.0.1:" + std::to_string(port));
+    }
+    m->port = port;
+    // Cookies are not separated by port: name ours after it so two instances
+    // (or a test beside a real run) never overwrite each other's.
+    m->cookieName = "sl_session_" + std::to_string(port);
+    return port;
+}
+
+void LocalServer::start() {
+    m->running = true;
+    m->thread = std::thread([this] { m->http.listen_after_bind(); });
+}
+
+void LocalServer::stop() {
+    if (!m->running.exchange(false)) return;
+    m->http.stop();
+    if (m->thread.joinable()) m->thread.join();
+}
+
+int LocalServer::port() const { return m->port; }
+const std::string& LocalServer::token() const { return m->token; }
+std::string LocalServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(m->port) + "/?token=" + m->token;
+}
+
+}  // namespace sl::server

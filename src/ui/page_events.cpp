@@ -1,0 +1,35 @@
+#include "ui/page_events.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace sl::ui {
+
+namespace {
+thread_local PageEvents* t_current = nullptr;
+
+const char* kindName(PageEvent::Kind k) {
+    switch (k) {
+    case PageEvent::Kind::Alert: return "alert";
+    case PageEvent::Kind::Download: return "download";
+    case PageEvent::Kind::OpenWindow: return "open";
+    case PageEvent::Kind::ScrollTop: return "scroll-top";
+    }
+    return "alert";
+}
+}  // namespace
+
+std::string PageEvents::headerJson() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& e : m_list) list.push_back({{"kind", kindName(e.kind)}, {"value", e.value}});
+    nlohmann::json root = {{"sl:events", {{"list", list}}}};
+    // ensure_ascii: \uXXXX for everything outside ASCII; invalid UTF-8 is
+    // replaced instead of throwing.
+    return root.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+PageEvents* currentPageEvents() { return t_current; }
+
+ScopedPageEvents::ScopedPageEvents(PageEvents& events) : m_previous(t_current) { t_current = &events; }
+ScopedPageEvents::~ScopedPageEvents() { t_current = m_previous; }
+
+}  // namespace sl::ui

@@ -1,0 +1,52 @@
+#pragma once
+// What a response asks the page to do after it has swapped the new markup in:
+// show an alert, fetch a download, open a link in a new window, scroll to the
+// top. The server sends them as one "sl:events" event in the
+// HX-Trigger-After-Settle header; web/app.js carries them out in order.
+#include <string>
+#include <vector>
+
+namespace sl::ui {
+
+struct PageEvent {
+    enum class Kind { Alert, Download, OpenWindow, ScrollTop };
+    Kind kind;
+    std::string value;  // alert text, or the URL
+};
+
+class PageEvents {
+public:
+    void alert(std::string text) { m_list.push_back({PageEvent::Kind::Alert, std::move(text)}); }
+    void download(std::string url) { m_list.push_back({PageEvent::Kind::Download, std::move(url)}); }
+    void openWindow(std::string url) { m_list.push_back({PageEvent::Kind::OpenWindow, std::move(url)}); }
+    void scrollTop() { m_list.push_back({PageEvent::Kind::ScrollTop, {}}); }
+
+    bool empty() const { return m_list.empty(); }
+    const std::vector<PageEvent>& list() const { return m_list; }
+
+    // The header value: {"sl:events":{"list":[{"kind":"alert","value":"…"}]}}
+    // with every non-ASCII character escaped, because header bytes reach the
+    // page as Latin-1.
+    std::string headerJson() const;
+
+private:
+    std::vector<PageEvent> m_list;
+};
+
+// The events of the request this thread is answering, if any. Lets services
+// that have no request in hand (the browser-mode save and open commands)
+// attach their event to the response of the action that called them.
+PageEvents* currentPageEvents();
+
+class ScopedPageEvents {
+public:
+    explicit ScopedPageEvents(PageEvents& events);
+    ~ScopedPageEvents();
+    ScopedPageEvents(const ScopedPageEvents&) = delete;
+    ScopedPageEvents& operator=(const ScopedPageEvents&) = delete;
+
+private:
+    PageEvents* m_previous;
+};
+
+}  // namespace sl::ui

@@ -1,0 +1,15 @@
+#pragma once
+// What a feature receives to plug itself in (see workspace.hpp for the how).
+#include "workspace/actions.hpp"
+#include "workspace/screen.hpp"
+#include "workspace/workspace.hpp"
+
+namespace sl::workspace {
+
+struct Shell {
+    Workspace& workspace;
+    Screen& screen;
+    ActionRegistry& actions;
+};
+
+}  // namespace sl::workspace

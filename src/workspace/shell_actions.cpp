@@ -1,0 +1,203 @@
+#include "workspace/shell_actions.hpp"
+
+#include "store/diag_log.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace sl::workspace {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool knownLanguage(const WorkspaceState& s, const std::string& code) {
+    return std::any_of(s.languages.begin(), s.languages.end(), [&](auto& l) { return l.code == code; });
+}
+
+}  // namespace
+
+void applySettingsForm(Settings& s, const Form& form) {
+    if (form.has("astrologer-name")) s.astrologerName = form.get("astrologer-name");
+    if (form.has("target-amount")) s.targetAmount = form.get("target-amount");
+    if (form.has("target-currency") && !form.get("target-currency").empty())
+        s.targetCurrency = form.get("target-currency");
+    if (form.has("api-key")) s.geminiApiKey = form.get("api-key");
+    if (form.has("house-system") && isHouseSystem(form.get("house-system"))) s.houseSystem = form.get("house-system");
+
+    if (form.has("model-choice")) {
+        auto choice = form.get("model-choice");
+        if (isListedModel(choice)) {
+            s.geminiModel = choice;
+        } else if (!isListedModel(s.geminiModel) && form.has("model-custom")) {
+            s.geminiModel = form.get("model-custom");
+        } else {
+            // "Custom Model..." chosen just now: the model starts empty.
+            s.geminiModel.clear();
+        }
+    }
+
+    // The tax group: the checkbox is present in every submission of the form;
+    // the rest only while the group is open.
+    if (form.has("settings-form")) s.tax.enabled = form.has("tax-enabled");
+    if (form.has("tax-mode")) s.tax.mode = form.get("tax-mode") == "inclusive" ? "inclusive" : "exclusive";
+    for (std::size_t i = 0; i < s.tax.components.size(); ++i) {
+        auto idx = std::to_string(i);
+        auto& c = s.tax.components[i];
+        if (form.has("tax-label-" + idx)) c.label = form.get("tax-label-" + idx);
+        if (form.has("tax-rate-" + idx)) {
+            c.rate = clampRate(form.get("tax-rate-" + idx));
+            c.compound = form.has("tax-compound-" + idx);
+        }
+    }
+    if (form.has("tax-number")) s.tax.taxNumber = form.get("tax-number");
+    if (form.has("tax-address")) s.tax.businessAddress = form.get("tax-address");
+}
+
+void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store) {
+    auto& ws = shell.workspace;
+    auto& screen = shell.screen;
+    auto& actions = shell.actions;
+    auto langs = std::make_shared<LanguageSupport>(std::move(languages));
+    auto persist = std::make_shared<SettingsStore>(std::move(store));
+
+    ws.edit([&](WorkspaceState& s) {
+        s.languages = langs->languages;
+        auto code = s.settings.lang;
+        if (!knownLanguage(s, code)) code = "en";
+        if (langs->load) s.texts = langs->load(code);
+    });
+
+    auto write = [persist](const Settings& s, SettingKey k) {
+        if (persist->write) persist->write(s, k);
+    };
+
+    // ---- language menu ---------------------------------------------------
+    actions.add("shell", "language", [langs, write](ActionContext& cx) {
+        auto code = cx.form.get("lang");
+        cx.edit([&](WorkspaceState& s) {
+            if (!knownLanguage(s, code)) throw BadRequest("unknown language");
+            s.texts = langs->load(code);
+            s.settings.lang = code;
+            write(s.settings, SettingKey::Lang);
+        });
+    });
+
+    // ---- dialogs ---------------------------------------------------------
+    actions.add("shell", "close-dialog", [&screen](ActionContext& cx) {
+        auto id = cx.form.get("dialog");
+        const DialogSpec* d = screen.dialog(id);
+        if (!d) throw BadRequest("unknown dialog");
+        cx.edit([&](WorkspaceState& s) {
+            if (d->close) d->close(s);
+            s.enlargedDialogs.erase(id);
+        });
+    });
+    actions.add("shell", "toggle-enlarge", [&screen](ActionContext& cx) {
+        auto id = cx.form.get("dialog");
+        if (!screen.dialog(id)) throw BadRequest("unknown dialog");
+        cx.edit([&](WorkspaceState& s) {
+            if (!s.enlargedDialogs.erase(id)) s.enlargedDialogs.insert(id);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    // ---- sidebar filters -------------------------------------------------
+    actions.add("list", "search", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.search = cx.form.get("search"); });
+        cx.rerender(Region::ClientList);
+    });
+    actions.add("list", "status", [](ActionContext& cx) {
+        auto v = cx.form.get("status");
+        if (v != "all" && v != "active" && v != "passive") throw BadRequest("unknown status filter");
+        cx.edit([&](WorkspaceState& s) { s.statusFilter = v; });
+        cx.rerender(Region::Sidebar);
+    });
+
+    // ---- settings panel --------------------------------------------------
+    actions.add("settings", "toggle", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.settingsOpen = !s.settingsOpen; });
+        cx.rerender(Region::Settings);
+    });
+    actions.add("settings", "edit", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { applySettingsForm(s.settings, cx.form); });
+        cx.rerender(Region::Settings);
+    });
+    actions.add("settings", "house-system", [write](ActionContext& cx) {
+        auto v = cx.form.get("house-system");
+        if (!isHouseSystem(v)) throw BadRequest("unknown house system");
+        cx.edit([&](WorkspaceState& s) {
+            s.settings.houseSystem = v;
+            write(s.settings, SettingKey::HouseSystem);
+        });
+        // Charts drawn from now on use it; open views redraw.
+    });
+    actions.add("settings", "orb", [write](ActionContext& cx) {
+        auto key = cx.form.get("aspect");
+        auto rows = aspectRows();
+        if (std::none_of(rows.begin(), rows.end(), [&](auto& r) { return r.key == key; }))
+            throw BadRequest("unknown aspect");
+        cx.edit([&](WorkspaceState& s) {
+            auto entry = aspectOrbFor(s.settings, key);
+            entry.enabled = cx.form.has("orb-on-" + key);
+            // A disabled row's field is not submitted: the stored orb stays.
+            if (cx.form.has("orb-" + key)) entry.orb = clampOrb(cx.form.get("orb-" + key));
+            s.settings.aspectOrbs[key] = entry;
+            write(s.settings, SettingKey::AspectOrbs);
+        });
+    });
+    actions.add("settings", "orb-reset", [write](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            s.settings.aspectOrbs = defaultAspectOrbs();
+            write(s.settings, SettingKey::AspectOrbs);
+        });
+    });
+    actions.add("settings", "tax-add", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            applySettingsForm(s.settings, cx.form);
+            s.settings.tax.components.push_back({});
+        });
+        cx.rerender(Region::Settings);
+    });
+    actions.add("settings", "tax-remove", [](ActionContext& cx) {
+        auto text = cx.form.get("index");
+        cx.edit([&](WorkspaceState& s) {
+            applySettingsForm(s.settings, cx.form);
+            auto& list = s.settings.tax.components;
+            std::size_t i = 0;
+            try {
+                i = std::stoul(text);
+            } catch (const std::exception&) {
+                throw BadRequest("bad tax row");
+            }
+            if (i >= list.size()) throw BadRequest("bad tax row");
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        });
+        cx.rerender(Region::Settings);
+    });
+    actions.add("settings", "save", [persist](ActionContext& cx) {
+        bool keyStored = true;
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.settings;
+            applySettingsForm(st, cx.form);
+            st.astrologerName = trimmed(st.astrologerName);
+            st.geminiApiKey = trimmed(st.geminiApiKey);
+            st.geminiModel = trimmed(st.geminiModel);
+            st.tax.taxNumber = trimmed(st.tax.taxNumber);
+            st.tax.businessAddress = trimmed(st.tax.businessAddress);
+            if (persist->saveAll) persist->saveAll(st);
+            if (persist->saveApiKey) keyStored = persist->saveApiKey(st.geminiApiKey);
+            s.keyringAvailable = keyStored;
+            s.settingsOpen = false;
+            cx.alert(std::string(s.texts.get("apiKeySaved")));
+        });
+        cx.rerender(Region::Sidebar);
+    });
+}
+
+}  // namespace sl::workspace

@@ -1,0 +1,27 @@
+#pragma once
+// The shell's own state changes: language, dialogs, the sidebar's search and
+// status switch, and the settings panel.
+#include "ui/texts.hpp"
+#include "workspace/settings_store.hpp"
+#include "workspace/shell.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sl::workspace {
+
+struct LanguageSupport {
+    std::vector<LanguageChoice> languages;                 // complete tables, menu order
+    std::function<ui::Texts(const std::string& code)> load;  // the table of a code
+};
+
+// Registers the shell's actions and puts the languages into the state.
+void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store);
+
+// Applies the panel's fields to the in-memory settings (nothing is stored).
+// Exposed for tests.
+
+void applySettingsForm(Settings& s, const Form& form);
+
+}  // namespace sl::workspace

@@ -1,0 +1,69 @@
+#pragma once
+// The interface state: what the page's memory held in a browser application.
+// One WorkspaceState per process, reached only through Workspace (one mutex).
+#include "ui/texts.hpp"
+#include "workspace/settings.hpp"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace sl::workspace {
+
+enum class DbPhase { Loading, Ready, Failed };
+
+struct LanguageChoice {
+    std::string code;   // "en"
+    std::string label;  // "English 🇺🇸"
+};
+
+struct WorkspaceState {
+    // Language and its texts; switching replaces both.
+    ui::Texts texts;
+    // The languages whose table is complete, in menu order.
+    std::vector<LanguageChoice> languages;
+
+    // The database service's phase; while Loading the screen shows a loading
+    // line, after Failed the error text stands where the data would be.
+    DbPhase db = DbPhase::Loading;
+    std::string dbError;
+
+    // The astrologer's settings, current values for this run.
+    Settings settings;
+    // False when no usable system keyring was found: the API key is then kept
+    // for this run only, and the settings panel says so.
+    bool keyringAvailable = true;
+
+    // Sidebar state that lives for the run and is never stored.
+    bool settingsOpen = false;
+    bool languageMenuOpen = false;
+    std::string search;
+    std::string statusFilter = "all";  // "all" | "active" | "passive"
+    std::string tagFilter;
+
+    // Status counts shown in the switch (over all clients, ignoring search and
+    // tag); the client list fills them on every reload.
+    struct Counts {
+        int all = 0, active = 0, passive = 0;
+    } counts;
+
+    // Dialogs shown enlarged; a dialog leaves this set when it closes.
+    std::set<std::string> enlargedDialogs;
+
+    // Feature state: each feature keeps its own record here, created empty on
+    // first use. Only ever touched under the workspace lock, like the rest.
+    template <class T>
+    T& slice() const {
+        auto& p = m_slices[std::type_index(typeid(T))];
+        if (!p) p = std::make_shared<T>();
+        return *static_cast<T*>(p.get());
+    }
+
+private:
+    mutable std::map<std::type_index, std::shared_ptr<void>> m_slices;
+};
+
+}  // namespace sl::workspace

@@ -1,0 +1,39 @@
+#include "workspace/workspace.hpp"
+
+#include "store/diag_log.hpp"
+
+#include <exception>
+
+namespace sl::workspace {
+
+void Workspace::onReload(std::function<void(WorkspaceState&)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_reloadHooks.push_back(std::move(hook));
+}
+
+void Workspace::setAlertRefresher(std::function<void()> refresher) {
+    std::lock_guard lock(m_mutex);
+    m_alertRefresher = std::move(refresher);
+}
+
+void Workspace::changeCycle(WorkspaceState& state, Change change) {
+    if (state.db != DbPhase::Ready) return;
+    for (auto& hook : m_reloadHooks) {
+        try {
+            hook(state);
+        } catch (const std::exception& e) {
+            // The data loaded so far stays on screen.
+            store::logError("Error loading data:", e.what());
+        }
+    }
+    if (change.alerts && m_alertRefresher) m_alertRefresher();
+}
+
+void Workspace::databaseOpened(bool ok, std::string error) {
+    std::lock_guard lock(m_mutex);
+    m_state.db = ok ? DbPhase::Ready : DbPhase::Failed;
+    m_state.dbError = ok ? std::string() : std::move(error);
+    if (ok) changeCycle(m_state);
+}
+
+}  // namespace sl::workspace

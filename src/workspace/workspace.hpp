@@ -1,0 +1,97 @@
+#pragma once
+// The Workspace: the one interface state of the process behind one mutex, and
+// the change cycle every action that writes data ends with.
+//
+// ─── How a feature plugs in (client list, card, chart viewer, sessions …) ───
+//
+// 1. State. Declare a plain struct in your folder and reach it through the
+//    state inside the lock:
+//        struct ChartViewerState { bool open = false; std::string clientId; };
+//        auto& v = state.slice<ChartViewerState>();
+//    Slices are created empty on first use; nothing in the core changes.
+//
+// 2. Views. Write `void renderX(ui::Html&, const XModel&, const ui::Texts&)`
+//    (escaping writer; no SQL in views) and hook it into the screen:
+//        screen.addSlot(Slot::SidebarList, 100, [](ui::Html& h, const WorkspaceState& s,
+//                                                   const ui::Texts& t) { … });
+//        screen.addMainView(100, fn)   // returns true when it drew the main area
+//                                      // (the client card while one is selected)
+//        screen.addDialog({"chart-viewer", isOpen, render, close});
+//    Slots: see screen.hpp. Dialogs use ui::renderDialog for the frame.
+//
+// 3. Actions. Register POST /act/<area>/<action> handlers:
+//        actions.add("chart", "open", [](ActionContext& cx) {
+//            auto id = cx.form.get("client");
+//            cx.edit([&](WorkspaceState& s) { s.slice<ChartViewerState>() = {true, id}; });
+//        });
+//    In the markup: hx-post="/act/chart/open" hx-vals='{"client":"…"}'. The
+//    answer re-renders the screen (morph swap keeps focus, scroll and typed
+//    text); narrow it with cx.rerender(Region::…) when an action touches one
+//    region only. Alerts: cx.alert(text). Confirmation of destructive actions:
+//    put hx-confirm="…text…" on the button; the page's confirm (a native
+//    dialog in the desktop window) must say yes before the POST is sent.
+//    Saves and links: cx.services().savePdf / saveText / openExternal.
+//    Slow work (network, PDF) runs outside cx.edit so the lock is free.
+//
+// 4. Data. After writing the database call cx.changeCycle({.alerts = true/false})
+//    inside cx.edit: it runs every reload hook (workspace.onReload, where the
+//    client list reloads its rows) and, when asked, schedules refreshAlerts.
+//
+// 5. Texts. Add the keys you use to data/i18n/en.json; look them up with
+//    texts.get("key") / texts.fill("key", {{"n", "3"}}).
+//
+// 6. Wiring. A feature exposes one `void registerX(Shell&)` (shell.hpp) and
+//    src/app/main.cpp calls it once at start.
+// ────────────────────────────────────────────────────────────────────────────
+#include "workspace/state.hpp"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace sl::workspace {
+
+struct Change {
+    bool alerts = false;  // also refresh the transit alerts (client added, deleted …)
+};
+
+class Workspace {
+public:
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // Runs f(state) under the lock and returns what it returns.
+    template <class F>
+    decltype(auto) edit(F&& f) {
+        std::lock_guard lock(m_mutex);
+        return f(m_state);
+    }
+    template <class F>
+    decltype(auto) read(F&& f) const {
+        std::lock_guard lock(m_mutex);
+        return f(static_cast<const WorkspaceState&>(m_state));
+    }
+
+    // Reload hooks run in registration order by every change cycle, with the
+    // lock held. They are skipped while the database is still loading or
+    // failed to open.
+    void onReload(std::function<void(WorkspaceState&)> hook);
+    // Schedules a transit-alert refresh (the store runs it on its worker).
+    void setAlertRefresher(std::function<void()> refresher);
+
+    // The change cycle; call with the lock held (from inside edit()).
+    void changeCycle(WorkspaceState& state, Change change = {});
+
+    // The database finished opening (or failed): record it and, when ready,
+    // run the first reload. Called by main's opener thread.
+    void databaseOpened(bool ok, std::string error);
+
+private:
+    mutable std::recursive_mutex m_mutex;
+    WorkspaceState m_state;
+    std::vector<std::function<void(WorkspaceState&)>> m_reloadHooks;
+    std::function<void()> m_alertRefresher;
+};
+
+}  // namespace sl::workspace
