@@ -25,6 +25,17 @@ AspectSettings overlayAspectSettings(const AspectSettings& stored) {
     return s;
 }
 
+bool mergeAspectEntry(AspectSettings& settings, std::string_view key, std::optional<double> orb,
+                      std::optional<bool> enabled) {
+    const AspectDef* def = aspectByKey(key);
+    if (def == nullptr) return false;
+    auto it = settings.find(key);
+    if (it == settings.end()) it = settings.emplace(std::string(key), AspectSettingEntry{def->orb, true}).first;
+    if (orb) it->second.orb = *orb;
+    if (enabled) it->second.enabled = *enabled;
+    return true;
+}
+
 double separation(double a, double b) {
     const double d = std::abs(norm360(a - b));
     return d > 180.0 ? 360.0 - d : d;

@@ -54,6 +54,12 @@ AspectSettings defaultAspectSettings();
 // entry of its key; keys missing from the store keep their defaults.
 AspectSettings overlayAspectSettings(const AspectSettings& stored);
 
+// Changes one entry: the given fields are merged into the key's entry (a key
+// without an entry starts as it counts: enabled, default orb). Unknown aspect keys are ignored
+// and return false. Persisting the whole map is the caller's part.
+bool mergeAspectEntry(AspectSettings& settings, std::string_view key, std::optional<double> orb,
+                      std::optional<bool> enabled);
+
 // Unsigned angular distance in [0, 180].
 double separation(double a, double b);
 

@@ -60,6 +60,21 @@ TEST(Aspects, MissingEntriesAndOverlay) {
     EXPECT_EQ(matchAspect(0, 90, merged), nullptr);
 }
 
+TEST(Aspects, MergeOneEntry) {
+    AspectSettings s = defaultAspectSettings();
+    EXPECT_TRUE(mergeAspectEntry(s, "quincunx", std::nullopt, true));
+    EXPECT_EQ(s.at("quincunx").orb, 3);
+    EXPECT_TRUE(s.at("quincunx").enabled);
+    EXPECT_TRUE(mergeAspectEntry(s, "trine", 4.5, std::nullopt));
+    EXPECT_EQ(s.at("trine").orb, 4.5);
+    EXPECT_TRUE(s.at("trine").enabled);
+    AspectSettings empty;
+    EXPECT_TRUE(mergeAspectEntry(empty, "quintile", 1.5, std::nullopt));
+    EXPECT_TRUE(empty.at("quintile").enabled);  // a missing entry counted as enabled; merging keeps that
+    EXPECT_FALSE(mergeAspectEntry(s, "novile", 1.0, true));
+    EXPECT_EQ(s.count("novile"), 0u);
+}
+
 TEST(Aspects, FindAspectsSortsStablyByOrb) {
     const std::vector<ChartPoint> a{makePoint("Sun", "s", 0), makePoint("Moon", "m", 100)};
     const std::vector<ChartPoint> b{makePoint("Mars", "x", 90.5), makePoint("Venus", "v", 180.2),
