@@ -62,6 +62,22 @@ void BM_NineTableLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_NineTableLookups);
 
+// The same two at random instants 1900-2100 (the library reloads file
+// segments on big jumps).
+void BM_BodyPositionsRandom(benchmark::State& state) {
+    const auto instants = randomInstants(4096, 11);
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(bodyPositions(instants[i++ % instants.size()]));
+}
+BENCHMARK(BM_BodyPositionsRandom);
+
+void BM_MoonLibraryCallRandom(benchmark::State& state) {
+    const auto instants = randomInstants(4096, 11);
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(tropicalLongitude(Body::Moon, instants[i++ % instants.size()]));
+}
+BENCHMARK(BM_MoonLibraryCallRandom);
+
 void BM_ComputeChartPlacidusRandom(benchmark::State& state) {
     const auto instants = randomInstants(4096, 11);
     std::size_t i = 0;

@@ -20,7 +20,17 @@ namespace {
 std::mutex g_pathMutex;
 std::string g_path;  // guarded by g_pathMutex
 std::atomic<int> g_pathGeneration{0};
-thread_local int t_pathGeneration = -1;
+
+// This thread's library context: pointed at the data directory before its
+// first calculation, and closed when the thread ends so the data files it
+// opened do not stay open (a worker thread per scan would leak them).
+struct ThreadContext {
+    int generation = -1;
+    ~ThreadContext() {
+        if (generation >= 0) swe_close();
+    }
+};
+thread_local ThreadContext t_context;
 
 std::string defaultPath() {
     for (const char* var : {"STARLEDGER_EPHE_PATH", "SE_EPHE_PATH"}) {
@@ -34,10 +44,10 @@ std::string defaultPath() {
 // and again after initEphemeris changed the directory.
 void ensureThreadReady() {
     const int gen = g_pathGeneration.load(std::memory_order_acquire);
-    if (t_pathGeneration == gen) return;
+    if (t_context.generation == gen) return;
     std::string path = ephemerisPath();
     swe_set_ephe_path(path.c_str());
-    t_pathGeneration = gen;
+    t_context.generation = gen;
 }
 
 int32 sweBody(Body b) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -56,6 +57,27 @@ TEST(Ephemeris, UsableFromFreshThreads) {
     t2.join();
     EXPECT_EQ(a, b);
     EXPECT_NEAR(a, sweCalc(SE_SATURN, 199 * kDayMs).lon, 1e-9);
+}
+
+// Worker threads come and go (one per alert refresh): each one's library
+// files are closed when it ends.
+TEST(Ephemeris, FinishedThreadsLeaveNoOpenFiles) {
+    auto openFiles = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    std::thread warm([] { tropicalLongitude(Body::Moon, 0); });
+    warm.join();
+    const std::size_t before = openFiles();
+    for (int i = 0; i < 20; ++i) {
+        std::thread w([] {
+            tropicalLongitude(Body::Moon, 0);
+            tropicalLongitude(Body::Pluto, 0);
+        });
+        w.join();
+    }
+    EXPECT_LE(openFiles(), before);
 }
 
 TEST(BodyPositions, TablesInsideTheSpanLibraryOutside) {
