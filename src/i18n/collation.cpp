@@ -1,0 +1,40 @@
+#include "i18n/collation.hpp"
+
+#include "i18n/languages.hpp"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace sl::i18n {
+
+struct Collator::Impl {
+    std::unique_ptr<icu::Collator> collator;
+};
+
+Collator::Collator(std::string_view code) : m_impl(std::make_unique<Impl>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale loc = icu::Locale::forLanguageTag(std::string(localeOf(code)), status);
+    if (U_SUCCESS(status)) m_impl->collator.reset(icu::Collator::createInstance(loc, status));
+    if (U_FAILURE(status) || !m_impl->collator)
+        throw std::runtime_error(std::string("no collator for ") + std::string(localeOf(code)));
+    m_impl->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+}
+
+Collator::~Collator() = default;
+Collator::Collator(Collator&&) noexcept = default;
+Collator& Collator::operator=(Collator&&) noexcept = default;
+
+int Collator::compare(std::string_view a, std::string_view b) const {
+    // Collator::compareUTF8 is a const operation; ICU documents const
+    // collator methods as safe for concurrent use.
+    UErrorCode status = U_ZERO_ERROR;
+    auto r = m_impl->collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status)) return a.compare(b);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+}  // namespace sl::i18n

@@ -1,0 +1,27 @@
+#pragma once
+// Locale-aware text comparison with numeric ordering of digit runs
+// ("Client 2" before "Client 10"), as the interface sorts texts.
+#include <memory>
+#include <string_view>
+
+namespace sl::i18n {
+
+class Collator {
+public:
+    // The collation of the language `code`'s locale (English for an unknown code).
+    explicit Collator(std::string_view code);
+    ~Collator();
+    Collator(Collator&&) noexcept;
+    Collator& operator=(Collator&&) noexcept;
+
+    // <0, 0, >0 like strcmp; texts are UTF-8. Safe to call from several
+    // threads at once.
+    int compare(std::string_view a, std::string_view b) const;
+    bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace sl::i18n
