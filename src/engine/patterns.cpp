@@ -101,16 +101,19 @@ std::vector<ChartPattern> findPatterns(std::span<const ChartPoint> points, const
 
     // Grand Quintile: five points each a quintile from the next in longitude order.
     if (n >= 5) {
+        std::vector<double> lon(n);
+        for (std::size_t i = 0; i < n; ++i) lon[i] = norm360(points[i].longitude);
         std::array<std::size_t, 5> idx{};
         for (idx[0] = 0; idx[0] < n; ++idx[0])
             for (idx[1] = idx[0] + 1; idx[1] < n; ++idx[1])
                 for (idx[2] = idx[1] + 1; idx[2] < n; ++idx[2])
                     for (idx[3] = idx[2] + 1; idx[3] < n; ++idx[3])
                         for (idx[4] = idx[3] + 1; idx[4] < n; ++idx[4]) {
+                            // Insertion sort by longitude (stable, no allocation).
                             auto byLon = idx;
-                            std::stable_sort(byLon.begin(), byLon.end(), [&](std::size_t a, std::size_t b) {
-                                return norm360(points[a].longitude) < norm360(points[b].longitude);
-                            });
+                            for (std::size_t k = 1; k < 5; ++k)
+                                for (std::size_t j = k; j > 0 && lon[byLon[j]] < lon[byLon[j - 1]]; --j)
+                                    std::swap(byLon[j], byLon[j - 1]);
                             bool ok = true;
                             for (std::size_t k = 0; k < 5 && ok; ++k) ok = s.is(byLon[k], byLon[(k + 1) % 5], kQnt);
                             if (ok) s.out.push_back(s.make("grand-quintile", {idx[0], idx[1], idx[2], idx[3], idx[4]}));
