@@ -11,8 +11,8 @@
 //             transaction) in a PostgreSQL started like the tests start one
 //             (private cluster in a temporary folder, fsync off); 0 without
 //             --store. Creating the clients beforehand is not timed.
-// With --store a second line on standard error gives the time of the list
-// query that ends a refresh.
+// With --store a line on standard error gives the time of the list query that
+// ends a refresh, and of a whole second refresh over the stored clients.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +199,13 @@ int main(int argc, char** argv) {
                 " WHERE a.dismissed = FALSE AND (a.snooze_until IS NULL OR a.snooze_until <= CURRENT_DATE)"
                 " ORDER BY a.target_date ASC");
             const double listMs = msSince(t0);
-            std::fprintf(stderr, "list query: rows=%zu list_ms=%.1f\n", list ? list->size() : 0, listMs);
+            // A whole refresh over the stored clients (the hits exist now, so
+            // it inserts nothing): what the interface waits for after a change.
+            t0 = Clock::now();
+            auto again = sl::timing::refreshAlerts(db, kNow);
+            const double refreshMs = msSince(t0);
+            std::fprintf(stderr, "list query: rows=%zu list_ms=%.1f; second full refresh: rows=%zu refresh_ms=%.1f\n",
+                         list ? list->size() : 0, listMs, again ? again->size() : 0, refreshMs);
         }
     }
 

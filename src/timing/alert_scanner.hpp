@@ -380,7 +380,7 @@ HitDay resolveCrossing(const Crossing& c, engine::UtcMs from, At&& at) {
             while ((j + 1) * kHalfDay <= lo) j += 1;
             if (hi <= (j + 1) * kHalfDay) {
                 const auto half = static_cast<std::int64_t>(j);
-                const std::int64_t day = half >> 1;  // floor(half / 2); half > 0 here
+                const std::int64_t day = half / 2;  // half >= 0 since lo > 0
                 return {(half & 1) ? day + 1 : day, day};
             }
         }
@@ -418,6 +418,9 @@ void resolveGroup(const TransitTable& table, const Crossing* const* begin, const
     for (auto it = begin; it != end; ++it, ++out) *out = resolveCrossing(**it, from, at);
 }
 
+// Runs fn(0) … fn(threads - 1), fn(0) on the calling thread. Every thread is
+// joined before this returns (also when starting one fails); the first
+// exception of any of them is then rethrown.
 template <class Fn>
 void runOnThreads(int threads, Fn&& fn) {
     if (threads <= 1) {
@@ -425,22 +428,23 @@ void runOnThreads(int threads, Fn&& fn) {
         return;
     }
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-    std::vector<std::thread> pool;
-    pool.reserve(std::size_t(threads) - 1);
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            try {
-                fn(t);
-            } catch (...) {
-                errors[std::size_t(t)] = std::current_exception();
-            }
-        });
-    try {
-        fn(0);
-    } catch (...) {
-        errors[0] = std::current_exception();
+    {
+        std::vector<std::jthread> pool;  // declared after `errors`: joined before it goes
+        pool.reserve(std::size_t(threads) - 1);
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                try {
+                    fn(t);
+                } catch (...) {
+                    errors[std::size_t(t)] = std::current_exception();
+                }
+            });
+        try {
+            fn(0);
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
     }
-    for (auto& th : pool) th.join();
     for (auto& e : errors)
         if (e) std::rethrow_exception(e);
 }
