@@ -177,6 +177,12 @@ json chartJson(const Args& a) {
 }  // namespace
 
 int runChartCommand(int argc, char** argv) {
+    // Callers may pass the arguments after "chart" or, argv-style, starting
+    // with the subcommand's own name.
+    if (argc > 0 && std::string_view(argv[0]) == "chart") {
+        --argc;
+        ++argv;
+    }
     Args args;
     try {
         args = parseArgs(argc, argv);

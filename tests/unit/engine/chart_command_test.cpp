@@ -41,6 +41,12 @@ TEST(ChartCommand, PrintsTheChart) {
         EXPECT_LE(j["aspects"][i - 1]["orb"].get<double>(), j["aspects"][i]["orb"].get<double>());
 }
 
+TEST(ChartCommand, AcceptsItsOwnNameFirst) {
+    const CommandRun r = run({"chart", "--date", "2000-01-01", "--time", "00:00", "--tz", "UTC"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["birthUtc"], "2000-01-01T00:00:00.000Z");
+}
+
 TEST(ChartCommand, WithoutPlaceHasNoHouses) {
     const CommandRun r = run({"--date", "1990-06-01", "--time", "12:00"});
     ASSERT_EQ(r.code, 0) << r.err;
