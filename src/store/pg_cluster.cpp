@@ -8,11 +8,14 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -180,6 +183,92 @@ bool accountCanReach(const fs::path& dir, const Account& account) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// POSIX ACL as stored in the "system.posix_acl_access" attribute
+// (linux/posix_acl_xattr.h): a version word, then {tag, perm, id} entries
+// sorted by tag and id.
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08,
+                        kAclMask = 0x10, kAclOther = 0x20;
+constexpr std::uint32_t kAclNoId = 0xFFFFFFFFu;
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+};
+
+// Lets `uid` pass through `dir` (search only: it can neither list nor read
+// it) by adding "user:<uid>:--x" to the directory's access ACL.
+bool grantSearch(const fs::path& dir, uid_t uid) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    std::vector<AclEntry> entries;
+    std::vector<char> buf(4096);
+    ssize_t n = ::getxattr(dir.c_str(), "system.posix_acl_access", buf.data(), buf.size());
+    if (n >= 4) {
+        for (std::size_t off = 4; off + 8 <= static_cast<std::size_t>(n); off += 8) {
+            AclEntry e{};
+            std::memcpy(&e.tag, &buf[off], 2);
+            std::memcpy(&e.perm, &buf[off + 2], 2);
+            std::memcpy(&e.id, &buf[off + 4], 4);
+            entries.push_back(e);
+        }
+    } else {
+        entries = {{kAclUserObj, static_cast<std::uint16_t>((st.st_mode >> 6) & 7), kAclNoId},
+                   {kAclGroupObj, static_cast<std::uint16_t>((st.st_mode >> 3) & 7), kAclNoId},
+                   {kAclOther, static_cast<std::uint16_t>(st.st_mode & 7), kAclNoId}};
+    }
+    bool found = false;
+    std::uint16_t groupClass = 0;
+    for (auto& e : entries) {
+        if (e.tag == kAclUser && e.id == uid) {
+            e.perm |= 1;
+            found = true;
+        }
+    }
+    if (!found) entries.push_back({kAclUser, 1, static_cast<std::uint32_t>(uid)});
+    bool hasMask = false;
+    for (const auto& e : entries) {
+        if (e.tag == kAclUser || e.tag == kAclGroupObj || e.tag == kAclGroup) groupClass |= e.perm;
+        hasMask |= e.tag == kAclMask;
+    }
+    // The mask bounds every named entry; it must let search through without
+    // widening what the owning group already had.
+    for (auto& e : entries)
+        if (e.tag == kAclMask) e.perm |= 1;
+    if (!hasMask) entries.push_back({kAclMask, static_cast<std::uint16_t>(groupClass | 1), kAclNoId});
+    std::sort(entries.begin(), entries.end(), [](const AclEntry& a, const AclEntry& b) {
+        return a.tag != b.tag ? a.tag < b.tag : a.id < b.id;
+    });
+    std::vector<char> out(4 + entries.size() * 8);
+    std::memcpy(out.data(), &kAclVersion, 4);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::memcpy(&out[4 + i * 8], &entries[i].tag, 2);
+        std::memcpy(&out[4 + i * 8 + 2], &entries[i].perm, 2);
+        std::memcpy(&out[4 + i * 8 + 4], &entries[i].id, 4);
+    }
+    return ::setxattr(dir.c_str(), "system.posix_acl_access", out.data(), out.size(), 0) == 0;
+}
+
+// As root with the data folder inside a private home (root's home is 0700):
+// the `postgres` account must pass through every folder above the cluster.
+// Each closed folder gets a search-only ACL entry for that one account; no
+// other user gains anything.
+std::expected<void, std::string> openPathFor(const fs::path& dir, const Account& account) {
+    if (!account.drop || accountCanReach(dir, account)) return {};
+    fs::path walk;
+    for (const auto& part : dir) {
+        walk /= part;
+        if (accountCanReach(walk, account)) continue;
+        if (!grantSearch(walk, account.uid) || !accountCanReach(walk, account))
+            return std::unexpected(fmt::format(
+                "the `postgres` account, which runs the database server when Starledger runs as "
+                "root, cannot pass through {} and it could not be given access; choose a data "
+                "folder it can reach with --data-dir, or use --database-url",
+                walk.string()));
+    }
+    return {};
+}
+
 std::expected<fs::path, std::string> findBinDir() {
     const fs::path base = "/usr/lib/postgresql";
     std::error_code ec;
@@ -276,6 +365,22 @@ std::expected<void, std::string> recoverStaleLock(const fs::path& clusterDir) {
     return {};
 }
 
+// A program killed outright (SIGKILL, power loss) cannot remove its socket
+// folder; its server removed the socket itself, so the folder is empty.
+// rmdir() only removes empty folders, so a live server's folder (holding its
+// socket) is never touched; the age check spares one that a starting program
+// has just made.
+void removeLeftSocketDirs(const fs::path& base) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        if (!e.path().filename().string().starts_with("sl-pg-")) continue;
+        std::error_code ec2;
+        auto age = now - fs::last_write_time(e.path(), ec2);
+        if (!ec2 && age > std::chrono::minutes(1)) ::rmdir(e.path().c_str());
+    }
+}
+
 std::expected<fs::path, std::string> makeSocketDir(const Account& account) {
     std::vector<fs::path> bases;
     // $XDG_RUNTIME_DIR is private to the user; as root it would be closed to
@@ -284,6 +389,7 @@ std::expected<fs::path, std::string> makeSocketDir(const Account& account) {
         bases.emplace_back(rt);
     bases.emplace_back("/tmp");
     for (const auto& base : bases) {
+        removeLeftSocketDirs(base);
         std::string tmpl = (base / "sl-pg-XXXXXX").string();
         if (tmpl.size() + 20 > kMaxSocketPath) continue;  // + "/.s.PGSQL.5432.lock"
         if (!::mkdtemp(tmpl.data())) continue;
@@ -323,12 +429,25 @@ std::expected<void, std::string> initCluster(const PgClusterOptions& o, const fs
     ChildSpec spec;
     spec.argv = {(binDir / "initdb").string(), "-D", tmp.string(), "-U", o.role, "--auth=trust",
                  "-E", "UTF8", "--locale=C.UTF-8"};
-    if (!o.syncInitdb) spec.argv.push_back("--no-sync");
+    // initdb's own sync flushes its ~1000 files one fsync at a time; one
+    // syncfs() of the file system afterwards gives the same durability in a
+    // fraction of the time (measured ~2x faster first start on a busy disk).
+    spec.argv.push_back("--no-sync");
     spec.env = childEnvironment(account);
     spec.deathSignal = true;
     if (auto r = runToEnd(spec, account); !r) {
         cleanup();
         return std::unexpected(r.error());
+    }
+    if (o.syncInitdb) {
+        int fd = ::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            auto err = errnoText("cannot flush the new cluster in", tmp);
+            if (fd >= 0) ::close(fd);
+            cleanup();
+            return std::unexpected(err);
+        }
+        ::close(fd);
     }
     std::error_code ec;
     if (fs::is_directory(o.clusterDir, ec)) fs::remove(o.clusterDir, ec);  // an empty leftover
@@ -339,6 +458,10 @@ std::expected<void, std::string> initCluster(const PgClusterOptions& o, const fs
     }
     fsyncDir(parent);
     return {};
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::string logTail(const fs::path& log) {
@@ -464,21 +587,18 @@ std::expected<std::unique_ptr<PgCluster>, std::string> PgCluster::start(PgCluste
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) return std::unexpected(fmt::format("cannot create {}: {}", parent.string(), ec.message()));
-    if (!accountCanReach(parent, *account))
-        return std::unexpected(fmt::format(
-            "the `postgres` account, which runs the database server when Starledger runs as root, "
-            "cannot reach {} (a parent folder is closed to it); choose a data folder it can reach "
-            "with --data-dir, or use --database-url",
-            parent.string()));
+    if (auto r = openPathFor(parent, *account); !r) return std::unexpected(r.error());
 
     if (!fs::exists(o.clusterDir / "PG_VERSION", ec)) {
         if (fs::exists(o.clusterDir, ec) && !fs::is_empty(o.clusterDir, ec))
             return std::unexpected(fmt::format(
                 "{} exists but holds no database cluster; move it away and start again",
                 o.clusterDir.string()));
+        const auto t0 = std::chrono::steady_clock::now();
         if (auto r = initCluster(o, self->m_binDir, *account); !r)
             return std::unexpected("creating the database failed: " + r.error());
         self->m_created = true;
+        self->m_timings.initdbMs = msSince(t0);
     }
     if (account->drop) {
         // Keep the cluster private to the server account whatever a copy or a
@@ -494,14 +614,18 @@ std::expected<std::unique_ptr<PgCluster>, std::string> PgCluster::start(PgCluste
     if (!sock) return std::unexpected(sock.error());
     self->m_socketDir = *sock;
 
+    auto t0 = std::chrono::steady_clock::now();
     if (auto r = PgClusterStarter::launch(*self, *account); !r) {
         self->stop();
         return std::unexpected(r.error());
     }
+    self->m_timings.serverMs = msSince(t0);
+    t0 = std::chrono::steady_clock::now();
     if (auto r = ensureDatabase(self->connectionString("postgres"), o.database); !r) {
         self->stop();
         return std::unexpected(r.error());
     }
+    self->m_timings.databaseMs = msSince(t0);
     return self;
 }
 

@@ -40,7 +40,8 @@ struct PgClusterOptions {
     std::filesystem::path binDir;
     // Extra server settings passed as "-c name=value" (tests turn fsync off).
     std::vector<std::string> serverSettings;
-    // initdb syncs its files to disk; tests skip that (throw-away clusters).
+    // A new cluster is flushed to disk before it is put in place; tests skip
+    // that (throw-away clusters).
     bool syncInitdb = true;
     // How long to wait for the server to accept connections.
     std::chrono::milliseconds startTimeout{30'000};
@@ -75,6 +76,14 @@ public:
     bool running() const { return !m_exited.load(); }
     pid_t pid() const { return m_pid; }
 
+    // Where the start-up time went (milliseconds), for the start-up benchmark.
+    struct StartTimings {
+        double initdbMs = 0;    // cluster creation (0 when it existed)
+        double serverMs = 0;    // server launch until it accepts connections
+        double databaseMs = 0;  // check/creation of the program's database
+    };
+    const StartTimings& startTimings() const { return m_timings; }
+
 private:
     explicit PgCluster(PgClusterOptions options) : m_options(std::move(options)) {}
 
@@ -82,6 +91,7 @@ private:
     std::filesystem::path m_socketDir;
     std::filesystem::path m_binDir;
     bool m_created = false;
+    StartTimings m_timings;
     pid_t m_pid = -1;
     std::atomic<bool> m_exited{false};
     int m_exitStatus = 0;

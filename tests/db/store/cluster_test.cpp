@@ -49,15 +49,27 @@ bool waitGone(pid_t pid, std::chrono::seconds limit) {
 
 }  // namespace
 
+// The data folder sits in a private (0700) home, as root's does; as root the
+// launcher lets the `postgres` account pass through, and nobody else.
 TEST(PgClusterTest, CreatedOnceThenReusedWithDataKept) {
     TempDir dir;
+    ::chmod(dir.path.c_str(), 0700);
+    const fs::path data = dir.path / "home" / "data";
+    fs::create_directories(data);
+    ::chmod((dir.path / "home").c_str(), 0700);
+    ::chmod(data.c_str(), 0700);
     {
-        auto c = PgCluster::start(testOptions(dir.path));
+        auto c = PgCluster::start(testOptions(data));
         ASSERT_TRUE(c) << c.error();
         EXPECT_TRUE((*c)->created());
-        EXPECT_TRUE(fs::exists(dir.path / "starledger-db-v1" / "PG_VERSION"));
-        EXPECT_EQ(fs::status(dir.path / "starledger-db-v1").permissions() & fs::perms::all,
+        EXPECT_TRUE(fs::exists(data / "starledger-db-v1" / "PG_VERSION"));
+        EXPECT_EQ(fs::status(data / "starledger-db-v1").permissions() & fs::perms::all,
                   fs::perms::owner_all);
+        for (const fs::path& p : {dir.path, dir.path / "home", data}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07, 0u) << p;  // still closed to other users
+        }
         EXPECT_LE((*c)->socketDir().string().size() + 16, 107u);
         Database db((*c)->connectionString());
         ASSERT_TRUE(db.open());
@@ -76,10 +88,10 @@ TEST(PgClusterTest, CreatedOnceThenReusedWithDataKept) {
         ::_exit(127);
     }
     {
-        std::ofstream lock(dir.path / "starledger-db-v1" / "postmaster.pid");
-        lock << unrelated << "\n" << (dir.path / "starledger-db-v1").string() << "\n";
+        std::ofstream lock(data / "starledger-db-v1" / "postmaster.pid");
+        lock << unrelated << "\n" << (data / "starledger-db-v1").string() << "\n";
     }
-    auto c = PgCluster::start(testOptions(dir.path));
+    auto c = PgCluster::start(testOptions(data));
     ::kill(unrelated, SIGKILL);
     ::waitpid(unrelated, nullptr, 0);
     ASSERT_TRUE(c) << c.error();
