@@ -1,0 +1,57 @@
+#pragma once
+// The session journal's form and the rules around it. The form's values last
+// for the whole run: closing the card or opening another client keeps them.
+#include "billing/records.hpp"
+#include "store/value.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sl::billing {
+
+enum class DictationTarget { None, Notes, Focus };
+
+struct JournalForm {
+    std::string date;  // "YYYY-MM-DD"; today's date at start
+    std::string topic;
+    std::string notes;
+    std::string focus;
+    std::string fee = "120";
+    std::string currency = "$";
+    DictationTarget dictation = DictationTarget::None;
+};
+
+// What the insert receives.
+struct NewSession {
+    store::CalendarDate date;
+    std::string topic;
+    std::string notes;
+    std::string focus;
+    std::int64_t fee = 0;  // leading whole number of the fee text, 0 when none
+    std::string currency;
+};
+
+// The form's values ready for the insert, or nothing while the date, the
+// topic or the fee is empty (the form cannot be submitted then) or the date
+// is not a calendar date.
+std::optional<NewSession> validateJournal(const JournalForm& form);
+
+// After a saved session: topic, notes and focus empty, the date back to
+// today; fee and currency keep their values for the next session.
+void resetAfterSave(JournalForm& form, store::CalendarDate today);
+
+// The stored generative-text results of a session, in the order shown.
+enum class AiField { Summary, Suggestions, Comments };
+// Column name of a result field; the only texts ever put into the UPDATE.
+std::string_view aiColumn(AiField field);
+// The field named by a form value ("summary", "suggestions", "comments").
+std::optional<AiField> aiFieldFromName(std::string_view name);
+const std::string& aiText(const Session& session, AiField field);
+
+// Interface language → recognition language for dictation ("en-US" for any
+// code not in the table).
+std::string_view recognitionLanguage(std::string_view languageCode);
+
+}  // namespace sl::billing

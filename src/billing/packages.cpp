@@ -1,0 +1,78 @@
+#include "billing/packages.hpp"
+
+#include "billing/amounts.hpp"
+#include "billing/text.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace sl::billing {
+
+PackageProgress packageProgress(const Package& package, const UsedCounts& used) {
+    PackageProgress p;
+    auto it = used.find(package.id);
+    p.used = it == used.end() ? 0 : it->second;
+    p.total = package.total_sessions;
+    p.remaining = std::max<std::int64_t>(0, p.total - p.used);
+    p.complete = p.used >= p.total;
+    if (p.total > 0) p.percent = std::min(100.0, static_cast<double>(p.used) / static_cast<double>(p.total) * 100.0);
+    return p;
+}
+
+std::optional<std::string> choosePackage(std::span<const Package> loadOrder, const UsedCounts& used) {
+    const Package* best = nullptr;
+    for (const auto& p : loadOrder) {
+        if (packageProgress(p, used).remaining <= 0) continue;
+        // Strictly earlier only: among equal dates the first in load order stays.
+        if (!best || p.purchased_at < best->purchased_at) best = &p;
+    }
+    if (!best) return std::nullopt;
+    return best->id;
+}
+
+std::optional<store::CalendarDate> nextIdealWindow(std::span<const store::Row> alerts, std::string_view clientId,
+                                                   std::int64_t nowMs) {
+    std::optional<store::CalendarDate> best;
+    for (const auto& row : alerts) {
+        if (!row.has("client_id") || !row.has("target_date")) continue;
+        if (row.text("client_id") != clientId) continue;
+        auto target = row.optDate("target_date");
+        if (!target || target->utcMillis() < nowMs) continue;
+        if (!best || *target < *best) best = target;
+    }
+    return best;
+}
+
+std::span<const PackagePreset> packagePresets() {
+    static constexpr std::array<PackagePreset, 3> kPresets{{
+        {"packagePreset3", 3},
+        {"packagePreset5", 5},
+        {"packagePresetYear", 12},
+    }};
+    return kPresets;
+}
+
+std::optional<NewPackage> validateSell(const SellForm& form) {
+    NewPackage p;
+    p.name = std::string(trimText(form.name));
+    if (p.name.empty()) return std::nullopt;
+    auto sessions = leadingWholeNumber(form.sessions);
+    if (!sessions || *sessions < 1) return std::nullopt;
+    auto date = store::CalendarDate::parse(form.purchasedAt);
+    if (!date) return std::nullopt;
+    p.totalSessions = *sessions;
+    p.price = parseAmount(form.price);
+    p.currency = form.currency.empty() ? "$" : form.currency;
+    p.purchasedAt = *date;
+    return p;
+}
+
+void resetSellForm(SellForm& form, store::CalendarDate today) {
+    form.open = false;
+    form.name.clear();
+    form.sessions = std::string(1, '3');  // not = "3": GCC 12 raises a false -Wrestrict there
+    form.price.clear();
+    form.purchasedAt = today.iso();
+}
+
+}  // namespace sl::billing
