@@ -23,7 +23,7 @@ struct Chart {
 
 // Natal (and relocated, return) chart: angles at the place, bodyPositions at
 // the instant, cusps in the requested system (a fallback is reported in
-// houseSystem).
+// houseSystem). A non-finite instant throws std::invalid_argument.
 Chart computeChart(UtcMs t, double latitude, double longitude,
                    std::string_view system = kDefaultHouseSystem);
 

@@ -1,6 +1,7 @@
 #include "engine/chart_point.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/angles.hpp"
 #include "engine/ephemeris.hpp"
@@ -53,6 +54,7 @@ bool libraryRetrograde(Body body, UtcMs t) {
 }
 
 BodyPositions bodyPositions(UtcMs t) {
+    if (!std::isfinite(t)) throw std::invalid_argument("bodyPositions: instant is not a finite number");
     BodyPositions out;
     for (std::size_t i = 0; i < kBodies.size(); ++i) {
         const BodyDef& def = kBodies[i];

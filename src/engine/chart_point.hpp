@@ -32,7 +32,8 @@ using BodyPositions = std::array<ChartPoint, kChartBodyCount>;
 // a station that sign is already certain from the tables, so the library is
 // asked only where the table difference is too small to decide.
 // Allocates nothing beyond the result (keys fit the small-string buffer).
-// Throws EphemerisError only when the library data cannot serve the instant.
+// Throws EphemerisError only when the library data cannot serve the instant,
+// std::invalid_argument for a non-finite instant (an unparsed birth date).
 BodyPositions bodyPositions(UtcMs t);
 
 // The library's retrograde test alone (both positions from the library).

@@ -80,6 +80,7 @@ int32 sweAsteroid(Asteroid a) {
 
 // One library call; anything but a Swiss-Ephemeris-file result is an error.
 void calc(int32 ipl, UtcMs t, int32 extraFlags, double out[6]) {
+    if (!std::isfinite(t)) throw std::invalid_argument("ephemeris: instant is not a finite number");
     ensureThreadReady();
     char serr[AS_MAXCH] = {0};
     const int32 flags = SEFLG_SWIEPH | extraFlags;

@@ -142,6 +142,11 @@ TEST(BodyPositions, RetrogradeFlagAtTheSpanEnds) {
     }
 }
 
+TEST(BodyPositions, RejectsAnInstantThatIsNotANumber) {
+    EXPECT_THROW(bodyPositions(std::nan("")), std::invalid_argument);
+    EXPECT_THROW(tropicalLongitude(Body::Moon, std::nan("")), std::invalid_argument);
+}
+
 TEST(MakePoint, FoldsAndDerives) {
     const ChartPoint p = makePoint("Earth", "\u2295", -10.5);
     EXPECT_EQ(p.longitude, 349.5);
