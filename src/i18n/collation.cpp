@@ -14,18 +14,16 @@ struct Collator::Impl {
     std::unique_ptr<icu::Collator> collator;
 };
 
-Collator::Collator(std::string_view code) : m_impl(std::make_unique<Impl>()) {
+Collator::Collator(std::string_view code) {
+    auto impl = std::make_shared<Impl>();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale loc = icu::Locale::forLanguageTag(std::string(localeOf(code)), status);
-    if (U_SUCCESS(status)) m_impl->collator.reset(icu::Collator::createInstance(loc, status));
-    if (U_FAILURE(status) || !m_impl->collator)
+    if (U_SUCCESS(status)) impl->collator.reset(icu::Collator::createInstance(loc, status));
+    if (U_FAILURE(status) || !impl->collator)
         throw std::runtime_error(std::string("no collator for ") + std::string(localeOf(code)));
-    m_impl->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    impl->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    m_impl = std::move(impl);
 }
-
-Collator::~Collator() = default;
-Collator::Collator(Collator&&) noexcept = default;
-Collator& Collator::operator=(Collator&&) noexcept = default;
 
 int Collator::compare(std::string_view a, std::string_view b) const {
     // Collator::compareUTF8 is a const operation; ICU documents const

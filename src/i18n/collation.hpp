@@ -9,10 +9,8 @@ namespace sl::i18n {
 class Collator {
 public:
     // The collation of the language `code`'s locale (English for an unknown code).
+    // Copies share one ICU collator (std::sort copies its comparator).
     explicit Collator(std::string_view code);
-    ~Collator();
-    Collator(Collator&&) noexcept;
-    Collator& operator=(Collator&&) noexcept;
 
     // <0, 0, >0 like strcmp; texts are UTF-8. Safe to call from several
     // threads at once.
@@ -21,7 +19,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<const Impl> m_impl;
 };
 
 }  // namespace sl::i18n
