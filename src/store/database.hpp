@@ -92,7 +92,9 @@ public:
     // Runs `body` inside one transaction: committed when the body returns
     // success and every statement succeeded, rolled back otherwise (also when
     // the body throws, which is rethrown). Returns the body's error or the
-    // first failed statement's error.
+    // first failed statement's error. Inside the body use only tx.query:
+    // calling query() or transact() on the same thread's connection would
+    // wait for itself, so it throws std::logic_error instead.
     //   db.transact([&](Tx& tx) -> std::expected<void, DbError> {
     //       if (auto r = tx.query("UPDATE sessions SET package_id = NULL WHERE package_id = $1", {id}); !r)
     //           return std::unexpected(r.error());
@@ -111,7 +113,8 @@ public:
     // short; it must not wait for the worker).
     void setAlertsListener(std::function<void()> listener);
 
-    // Requests a refresh and returns at once. One refresh runs at a time; a
+    // Requests a refresh and returns at once (the refresher itself must not
+    // call it). One refresh runs at a time; a
     // request while one runs schedules exactly one more run after it (however
     // many requests arrive), so the last change is always reflected. Does
     // nothing before the database is ready. A failed refresh logs "Failed to

@@ -73,7 +73,9 @@ std::string freshDatabaseUrl() {
     if (PQstatus(c) != CONNECTION_OK) {
         err = PQerrorMessage(c);
     } else {
-        PGresult* r = PQexec(c, fmt::format("CREATE DATABASE {}", name).c_str());
+        // FILE_COPY copies template1's few files directly; with fsync off it
+        // is about twice as fast as logging every page (PostgreSQL 15's default).
+        PGresult* r = PQexec(c, fmt::format("CREATE DATABASE {} STRATEGY = FILE_COPY", name).c_str());
         if (PQresultStatus(r) != PGRES_COMMAND_OK) err = PQresultErrorMessage(r);
         PQclear(r);
     }
