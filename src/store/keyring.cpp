@@ -62,13 +62,13 @@ KeyringLookup keyringLoad(std::string_view name) {
         return out;
     }
     out.state = KeyringState::Ready;
+    // An entry that matched but whose value could not be loaded is behind a
+    // lock: the item's own "locked" flag is not reliable for that (gnome-keyring
+    // reports the item unlocked while its collection is locked).
     bool lockedSeen = false;
     for (GList* l = items; l; l = l->next) {
         auto* item = static_cast<SecretItem*>(l->data);
-        if (secret_item_get_locked(item)) {
-            lockedSeen = true;
-            continue;
-        }
+        lockedSeen = true;
         if (SecretValue* value = secret_item_get_secret(item)) {
             gsize length = 0;
             const gchar* data = secret_value_get(value, &length);

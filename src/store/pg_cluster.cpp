@@ -601,8 +601,8 @@ std::expected<std::unique_ptr<PgCluster>, std::string> PgCluster::start(PgCluste
         self->m_timings.initdbMs = msSince(t0);
     }
     if (account->drop) {
-        // Keep the cluster private to the server account whatever a copy or a
-        // restore did to it.
+        // The cluster folder must belong to the server account (a folder
+        // copied in by root would not).
         if (::chown(o.clusterDir.c_str(), account->uid, account->gid) != 0)
             return std::unexpected(errnoText("cannot hand over", o.clusterDir));
     }

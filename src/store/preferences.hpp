@@ -115,7 +115,8 @@ double clampOrb(std::string_view typed);
 // The file <dataDir>/preferences.json. Read once at start; every write
 // replaces the file atomically (temporary file in the same folder, fsync,
 // rename, fsync of the folder), so a crash leaves either the old or the new
-// file, never a torn one.
+// file, never a torn one. Not thread-safe: its owner (the Workspace, under its
+// lock) serialises the calls.
 class PreferenceStore {
 public:
     // Reads the file; a missing or unreadable file gives no entries (all

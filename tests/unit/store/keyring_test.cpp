@@ -4,9 +4,13 @@
 #include "store/keyring.hpp"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace sl::store;
 
@@ -89,4 +93,54 @@ TEST(Keyring, ApiKeyStoreKeepsTheTrimmedKeyAcrossRuns) {
     ApiKeyStore third(name);
     third.loadAtStart();
     EXPECT_EQ(third.key(), "");
+}
+
+// A locked keyring must not look like "no key stored". Locking the shared
+// test keyring would disturb other tests, so this runs the inner part below in
+// a private D-Bus session with its own keyring daemon.
+TEST(Keyring, LockedKeyringIsToldApartFromNotStored) {
+    if (std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null") != 0)
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon not installed";
+    char tmpl[] = "/tmp/sl-keyring-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string cmd = fmt::format(
+        "SL_KEYRING_LOCK_INNER=1 XDG_DATA_HOME={0} HOME={0} dbus-run-session -- sh -c "
+        "'echo -n pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+        "exec /proc/{1}/exe --gtest_filter=Keyring.LockedInner' 2>&1",
+        tmpl, ::getpid());
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = ::pclose(p);
+    std::system(fmt::format("rm -rf {}", tmpl).c_str());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[       OK ] Keyring.LockedInner"), std::string::npos) << out;
+}
+
+TEST(Keyring, LockedInner) {
+    if (!std::getenv("SL_KEYRING_LOCK_INNER")) GTEST_SKIP() << "runs inside LockedKeyringIsToldApartFromNotStored";
+    ASSERT_TRUE(keyringStore("starledger-lock-test", "AIzaSy-locked"));
+    ASSERT_EQ(keyringLoad("starledger-lock-test").secret, "AIzaSy-locked");
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    ASSERT_NE(service, nullptr);
+    GList* collections = secret_service_get_collections(service);
+    secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+    ASSERT_EQ(error, nullptr);
+
+    // No prompt can be shown here (no display), so the keyring stays locked.
+    KeyringLookup locked = keyringLoad("starledger-lock-test");
+    EXPECT_EQ(locked.state, KeyringState::Locked);
+    EXPECT_EQ(locked.secret, std::nullopt);
+    KeyringLookup absent = keyringLoad("starledger-never-stored");
+    EXPECT_EQ(absent.state, KeyringState::Ready);
+    EXPECT_EQ(absent.secret, std::nullopt);
+
+    ApiKeyStore store("starledger-lock-test");
+    EXPECT_EQ(store.loadAtStart(), KeyringState::Locked);
+    EXPECT_EQ(store.key(), "");
 }
