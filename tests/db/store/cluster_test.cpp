@@ -47,12 +47,25 @@ bool waitGone(pid_t pid, std::chrono::seconds limit) {
     return !alive(pid);
 }
 
+// One data folder for the life-cycle tests, so the suite pays for one
+// initdb (each test still works alone: a missing cluster is created).
+class PgClusterLife : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_dir = new TempDir; }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static TempDir* s_dir;
+};
+TempDir* PgClusterLife::s_dir = nullptr;
+
 }  // namespace
 
 // The data folder sits in a private (0700) home, as root's does; as root the
 // launcher lets the `postgres` account pass through, and nobody else.
-TEST(PgClusterTest, CreatedOnceThenReusedWithDataKept) {
-    TempDir dir;
+TEST_F(PgClusterLife, CreatedOnceThenReusedWithDataKept) {
+    TempDir& dir = *s_dir;
     ::chmod(dir.path.c_str(), 0700);
     const fs::path data = dir.path / "home" / "data";
     fs::create_directories(data);
@@ -106,14 +119,15 @@ TEST(PgClusterTest, CreatedOnceThenReusedWithDataKept) {
 
 // The server is a child with a parent-death signal: when the program dies
 // without stopping it (crash, kill -9), the server shuts down by itself.
-TEST(PgClusterTest, ServerDoesNotOutliveItsProgram) {
-    TempDir dir;
+TEST_F(PgClusterLife, ServerDoesNotOutliveItsProgram) {
+    const fs::path data = s_dir->path / "home" / "data";
+    fs::create_directories(data);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t program = ::fork();
     if (program == 0) {
         ::close(fds[0]);
-        auto c = PgCluster::start(testOptions(dir.path));
+        auto c = PgCluster::start(testOptions(data));
         pid_t server = c ? (*c)->pid() : -1;
         [[maybe_unused]] auto n = ::write(fds[1], &server, sizeof server);
         ::pause();  // killed below
@@ -129,7 +143,7 @@ TEST(PgClusterTest, ServerDoesNotOutliveItsProgram) {
     ::waitpid(program, nullptr, 0);
     EXPECT_TRUE(waitGone(server, std::chrono::seconds(20)));
     // The next start finds the cluster intact.
-    auto again = PgCluster::start(testOptions(dir.path));
+    auto again = PgCluster::start(testOptions(data));
     ASSERT_TRUE(again) << again.error();
     EXPECT_FALSE((*again)->created());
 }
