@@ -11,19 +11,24 @@
 //             transaction) in a PostgreSQL started like the tests start one
 //             (private cluster in a temporary folder, fsync off); 0 without
 //             --store. Creating the clients beforehand is not timed.
-// With --store a line on standard error gives the time of the list query that
-// ends a refresh, and of a whole second refresh over the stored clients.
+// On standard error: the CPU time of the scan (all threads) and of the database
+// server process during the store, then (with --store) the time of the list
+// query that ends a refresh and of a whole second refresh over the stored
+// clients.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +60,30 @@ std::uint32_t lowbias32(std::uint32_t x) {
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// CPU time of this process (all threads), ms.
+double processCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// CPU time (user + system) of another process from /proc/<pid>/stat, ms
+// (clock-tick resolution); -1 when it cannot be read.
+double otherProcessCpuMs(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stod(f);
+        if (i == 15) stime = std::stod(f);
+    }
+    return (utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 int usage() {
@@ -136,9 +165,11 @@ int main(int argc, char** argv) {
         births.push_back(kBirthBase + double(lowbias32(std::uint32_t(i) + 0x9E3779B9U) % 34714080U) * 60000.0);
 
     auto t0 = Clock::now();
+    const double cpu0 = processCpuMs();
     const auto table = sl::timing::windowTable(kNow);
     const auto hits = sl::timing::scanClients(births, table, sl::timing::ScanOptions{threads});
     const double scanMs = msSince(t0);
+    const double scanCpuMs = processCpuMs() - cpu0;
 
     std::size_t hitCount = 0;
     for (const auto& h : hits) hitCount += h.size();
@@ -153,7 +184,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    double storeMs = 0;
+    double storeMs = 0, storeServerCpuMs = 0;
     if (store) {
         TempCluster tc;
         std::string tmpl = (fs::temp_directory_path() / "sl-bench-pg-XXXXXX").string();
@@ -181,10 +212,16 @@ int main(int argc, char** argv) {
             }
             db.waitForAlertsIdle();
             const auto ids = insertClients(db, births);
+            // storeHits runs on this thread's connection: its server process
+            // does the work.
+            auto backend = db.query("SELECT pg_backend_pid() AS pid");
+            const long backendPid = backend ? long(backend->front().integer("pid")) : -1;
+            const double backend0 = otherProcessCpuMs(backendPid);
 
             t0 = Clock::now();
             auto stored = sl::timing::storeHits(db, ids, hits);
             storeMs = msSince(t0);
+            storeServerCpuMs = otherProcessCpuMs(backendPid) - backend0;
             if (!stored) {
                 std::fprintf(stderr, "store: %s\n", stored.error().c_str());
                 return 1;
@@ -209,6 +246,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // CPU times show the work apart from what else the machine is running.
+    std::fprintf(stderr, "cpu: scan_cpu_ms=%.1f (all threads) store_server_cpu_ms=%.0f\n", scanCpuMs,
+                 storeServerCpuMs);
     std::printf("alerts N=%ld hits=%zu scan_ms=%.1f store_ms=%.1f\n", clients, hitCount, scanMs, storeMs);
     return 0;
 }
