@@ -204,13 +204,15 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (desktop) {
 #if defined(SL_HAVE_HOST)
+        std::atomic<bool> windowClosed{false};
         std::thread signalWatcher([&] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
-            if (sig != 0) host->quit();
+            if (!windowClosed) host->quit();
         });
         exitCode = host->run(server.url());
         // The window is closed: wake the watcher if no signal came.
+        windowClosed = true;
         pthread_kill(signalWatcher.native_handle(), SIGTERM);
         signalWatcher.join();
 #endif

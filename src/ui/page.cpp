@@ -27,9 +27,11 @@ void renderPage(Html& h, const PageModel& m, const std::function<void()>& body) 
     h.empty("link", {{"rel", "preload"}, {"href", "/fonts/playfair-display-latin-500-normal.woff2"},
                      {"as", "font"}, {"type", "font/woff2"}, flag("crossorigin")});
     h.empty("link", {{"rel", "stylesheet"}, {"href", "/app.css"}});
+    for (const auto& href : m.stylesheets) h.empty("link", {{"rel", "stylesheet"}, {"href", href}});
     h.leaf("script", {{"src", "/vendor/htmx.min.js"}, flag("defer")}, "");
     h.leaf("script", {{"src", "/vendor/idiomorph-ext.min.js"}, flag("defer")}, "");
     h.leaf("script", {{"src", "/app.js"}, flag("defer")}, "");
+    for (const auto& src : m.scripts) h.leaf("script", {{"src", src}, flag("defer")}, "");
     h.close("head");
     h.open("body", {{"hx-ext", "morph"}});
     if (body) body();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sl::ui {
 
@@ -13,6 +14,10 @@ struct PageModel {
     std::string lang = "en";
     std::string title = "Starledger — Astrologer's Client Journal";
     std::string description;
+    // Extra built-in style sheets and scripts of features, after app.css /
+    // app.js (same origin only: the page runs under default-src 'self').
+    std::vector<std::string> stylesheets;
+    std::vector<std::string> scripts;
 };
 
 void renderPage(Html& h, const PageModel& model, const std::function<void()>& body);

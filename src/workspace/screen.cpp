@@ -224,6 +224,8 @@ std::string Screen::renderDocument(const WorkspaceState& s) const {
     ui::PageModel page;
     page.lang = s.texts.code();
     page.description = std::string(s.texts.get("pageDescription"));
+    page.stylesheets = m_stylesheets;
+    page.scripts = m_scripts;
     ui::renderPage(h, page, [&] { renderApp(h, s); });
     return h.take();
 }

@@ -46,6 +46,10 @@ public:
     void addMainView(int order, MainView view);
     void addDialog(DialogSpec spec);
     const DialogSpec* dialog(std::string_view id) const;
+    // A feature's own built-in style sheet or script ("/clients.css"); add the
+    // file to the asset list in src/server/CMakeLists.txt.
+    void addStylesheet(std::string href) { m_stylesheets.push_back(std::move(href)); }
+    void addScript(std::string src) { m_scripts.push_back(std::move(src)); }
 
     void renderApp(ui::Html& h, const WorkspaceState& s) const;
     void renderRegion(ui::Html& h, Region r, const WorkspaceState& s) const;
@@ -62,6 +66,8 @@ private:
     std::multimap<std::pair<Slot, int>, SlotView> m_slots;
     std::multimap<int, MainView> m_mainViews;
     std::vector<DialogSpec> m_dialogs;
+    std::vector<std::string> m_stylesheets;
+    std::vector<std::string> m_scripts;
 };
 
 }  // namespace sl::workspace
