@@ -13,6 +13,7 @@
 #include "store/keyring.hpp"
 #include "store/pg_cluster.hpp"
 #include "store/preferences.hpp"
+#include "workspace/chart_viewer_actions.hpp"
 #include "workspace/settings_bridge.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
     // Features register here, each with its own registerX(shell).
 
     DatabaseRun database;
+    sl::workspace::registerChartViewer(
+        shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
     database.start(dataDir, opts.databaseUrl, workspace);
 

@@ -64,6 +64,7 @@ struct DesktopHost::State {
     std::mutex mutex;
     bool loopRunning = false;
     bool quitRequested = false;
+    int queued = 0;  // posted calls not yet run
 
     // GTK thread only.
     GtkWidget* window = nullptr;
@@ -76,7 +77,12 @@ struct DesktopHost::State {
     bool post(std::function<void()> fn) {
         std::lock_guard lock(mutex);
         if (!loopRunning) return false;
-        auto* call = new std::function<void()>(std::move(fn));
+        ++queued;
+        auto* call = new std::function<void()>([this, fn = std::move(fn)] {
+            fn();
+            std::lock_guard lock(mutex);
+            --queued;
+        });
         g_main_context_invoke_full(
             nullptr, G_PRIORITY_DEFAULT,
             [](gpointer p) -> gboolean {
@@ -85,6 +91,11 @@ struct DesktopHost::State {
             },
             call, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
         return true;
+    }
+
+    int queuedCalls() {
+        std::lock_guard lock(mutex);
+        return queued;
     }
 };
 
@@ -383,10 +394,10 @@ int DesktopHost::run(const std::string& url) {
         st.loopRunning = false;
     }
     if (st.window) gtk_widget_destroy(st.window);
-    // Work queued before the loop ended still runs, and finds the window
-    // gone: a waiting save gets its error instead of waiting forever.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    // Calls queued before the loop ended still run, and find the window
+    // gone: a waiting save gets its error instead of waiting forever. Only
+    // those are waited for; WebKit's own sources may stay ready indefinitely.
+    while (st.queuedCalls() > 0) g_main_context_iteration(nullptr, TRUE);
     return 0;
 }
 
