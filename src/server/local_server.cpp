@@ -110,19 +110,22 @@ struct LocalServer::Impl {
             refuse(res, 403);
             return httplib::Server::HandlerResponse::Handled;
         }
-        auto cookie = cookieValue(req.get_header_value("Cookie"), cookieName);
-        bool authorised = cookie && constantTimeEquals(*cookie, token);
-        if (!authorised) {
-            // First load: the URL carries the token; trade it for the cookie
-            // (HttpOnly: no script can read it; SameSite=Strict: no other site
-            // can make the browser send it) and drop it from the address bar.
-            if (req.method == "GET" && req.has_param("token") && constantTimeEquals(req.get_param_value("token"), token)) {
-                res.set_header("Set-Cookie", cookieName + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
-                res.set_header("Location", "/");
-                res.status = 303;
+        // First load: the URL carries the token; trade it for the cookie
+        // (HttpOnly: no script can read it; SameSite=Strict: no other site
+        // can make the browser send it) and drop it from the address bar.
+        if (req.method == "GET" && req.has_param("token")) {
+            if (!constantTimeEquals(req.get_param_value("token"), token)) {
+                refuse(res, 403);
                 return httplib::Server::HandlerResponse::Handled;
             }
-            // No cookie, no data — not even whether a path exists.
+            res.set_header("Set-Cookie", cookieName + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+            res.set_header("Location", "/");
+            res.status = 303;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // No cookie, no data — not even whether a path exists.
+        auto cookie = cookieValue(req.get_header_value("Cookie"), cookieName);
+        if (!cookie || !constantTimeEquals(*cookie, token)) {
             refuse(res, 403);
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -3,6 +3,7 @@
 // and the shell's actions answering with re-rendered regions.
 #include "server/asset_table.hpp"
 #include "server/local_server.hpp"
+#include "ui/dialog.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
 
@@ -21,6 +22,10 @@ using workspace::WorkspaceState;
 ui::Texts table(std::string code, ui::TextTable t) {
     return ui::Texts(std::move(code), std::make_shared<ui::TextTable>(std::move(t)));
 }
+
+struct TestDialog {
+    bool open = false;
+};
 
 class Harness {
 public:
@@ -63,6 +68,17 @@ public:
             return keyring;
         };
         workspace::registerShell(shell, langs, store);
+        // A test dialog, to exercise the shell's dialog actions.
+        screen.addDialog({"test-dialog", [](const WorkspaceState& s) { return s.slice<TestDialog>().open; },
+                          [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+                              ui::DialogModel m;
+                              m.id = "test-dialog";
+                              m.title = "Test";
+                              m.enlargeable = true;
+                              m.enlarged = s.enlargedDialogs.contains("test-dialog");
+                              ui::renderDialog(h, m, t, [&] { h.text("inside"); });
+                          },
+                          [](WorkspaceState& s) { s.slice<TestDialog>().open = false; }});
         // A test-only action that saves a file through the native services.
         actions.add("test", "export", [](workspace::ActionContext& cx) {
             auto r = cx.services().saveText("\xEF\xBB\xBF" "a,b\n", "clients \"all\".csv");
@@ -137,6 +153,8 @@ TEST_F(ServerHttp, TokenIsTradedForAStrictHttpOnlyCookie) {
     EXPECT_NE(page->body.find("<div id=\"app\""), std::string::npos);
     EXPECT_NE(page->body.find("Astrology Journal"), std::string::npos);
     EXPECT_EQ(h.server.url(), "http://127.0.0.1:" + std::to_string(h.port) + "/?token=" + h.server.token());
+    // Loading the token URL again (a reload) still drops the token from the address.
+    EXPECT_EQ(c.Get("/?token=" + h.server.token(), {{"Cookie", h.cookie}})->status, 303);
 }
 
 TEST_F(ServerHttp, ForeignHostIsRefused) {
@@ -380,6 +398,20 @@ TEST_F(ServerHttp, BrowserModeSaveBecomesAOneTimeDownload) {
     EXPECT_EQ(d->get_header_value("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(d->get_header_value("Content-Disposition").rfind("attachment; filename=\"clients all.csv\"", 0), 0u);
     EXPECT_EQ(c.Get(url, h.authed())->status, 404);
+}
+
+TEST_F(ServerHttp, DialogClosesAndForgetsItsEnlargedState) {
+    h.ws.edit([](WorkspaceState& s) { s.slice<TestDialog>().open = true; });
+    auto r = h.post("/act/shell/toggle-enlarge", "dialog=test-dialog", h.sameOrigin());
+    ASSERT_EQ(r->status, 200);
+    EXPECT_TRUE(r->body.starts_with("<div hx-swap-oob=\"morph\" id=\"dialogs\""));
+    EXPECT_NE(r->body.find("dialog-enlarged"), std::string::npos);
+    ASSERT_EQ(h.post("/act/shell/close-dialog", "dialog=test-dialog", h.sameOrigin())->status, 200);
+    h.ws.read([](const WorkspaceState& s) {
+        EXPECT_FALSE(s.slice<TestDialog>().open);
+        EXPECT_TRUE(s.enlargedDialogs.empty());  // opens normal-sized next time
+    });
+    EXPECT_EQ(h.post("/act/shell/close-dialog", "dialog=nope", h.sameOrigin())->status, 400);
 }
 
 TEST_F(ServerHttp, OversizedBodyIsRefused) {
