@@ -19,6 +19,25 @@ PackageProgress packageProgress(const Package& package, const UsedCounts& used) 
     return p;
 }
 
+ClientPackages clientPackagesFromRows(const store::Rows& allPackages, const store::Rows& clientSessions,
+                                      std::string_view clientId) {
+    ClientPackages out;
+    for (const auto& row : allPackages)
+        if (row.has("client_id") && row.text("client_id") == clientId) out.packages.push_back(packageFromRow(row));
+    // Load order: purchase date, then the order of sale.
+    std::stable_sort(out.packages.begin(), out.packages.end(), [](const Package& a, const Package& b) {
+        if (a.purchased_at != b.purchased_at) return a.purchased_at < b.purchased_at;
+        if (a.created_at != b.created_at) return a.created_at < b.created_at;
+        return a.id < b.id;
+    });
+    for (const auto& row : clientSessions) {
+        if (!row.has("package_id") || row.isNull("package_id")) continue;
+        if (row.has("client_id") && row.text("client_id") != clientId) continue;
+        ++out.used[row.text("package_id")];
+    }
+    return out;
+}
+
 std::optional<std::string> choosePackage(std::span<const Package> loadOrder, const UsedCounts& used) {
     const Package* best = nullptr;
     for (const auto& p : loadOrder) {

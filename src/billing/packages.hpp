@@ -37,6 +37,13 @@ struct PackageProgress {
 
 PackageProgress packageProgress(const Package& package, const UsedCounts& used);
 
+// One client's packages and usage from the workspace's loaded lists: its
+// packages (from every package row) in load order, and the count of its
+// sessions per package (from the rows of its sessions). The same figures as
+// loadPackages, without a query, so the open card follows every reload.
+ClientPackages clientPackagesFromRows(const store::Rows& allPackages, const store::Rows& clientSessions,
+                                      std::string_view clientId);
+
 // The package a new session draws down: among the packages with sessions
 // left, the one bought first (the load order breaks ties). Nothing when every
 // package is used up: the session is pay-as-you-go.

@@ -152,3 +152,33 @@ TEST(TrimText, AsciiAndUnicodeWhiteSpace) {
     EXPECT_EQ(trimText("é"), "é");  // a multi-byte letter is not mistaken for a space
     EXPECT_EQ(trimText(" \u2028 "), "");
 }
+
+namespace {
+
+sl::store::Row makeRow(std::vector<std::string> cols, std::vector<sl::store::Value> values) {
+    return sl::store::Row(std::make_shared<const std::vector<std::string>>(std::move(cols)), std::move(values));
+}
+
+}  // namespace
+
+TEST(ClientPackagesFromRows, SameFiguresAsTheQueries) {
+    const std::vector<std::string> pcols{"id", "client_id", "name", "total_sessions", "purchased_at"};
+    sl::store::Rows packages{
+        makeRow(pcols, {"late", "c1", "Late", 3, CalendarDate{2025, 5, 1}}),
+        makeRow(pcols, {"other", "c2", "Other", 3, CalendarDate{2025, 1, 1}}),
+        makeRow(pcols, {"early", "c1", "Early", 3, CalendarDate{2025, 1, 1}}),
+    };
+    const std::vector<std::string> scols{"client_id", "package_id"};
+    sl::store::Rows sessions{
+        makeRow(scols, {"c1", "early"}), makeRow(scols, {"c1", "early"}), makeRow(scols, {"c1", nullptr}),
+        makeRow(scols, {"c1", "late"}),
+    };
+    ClientPackages p = clientPackagesFromRows(packages, sessions, "c1");
+    ASSERT_EQ(p.packages.size(), 2u);
+    EXPECT_EQ(p.packages[0].id, "early");  // purchase order
+    EXPECT_EQ(p.packages[1].id, "late");
+    EXPECT_EQ(p.used.at("early"), 2);
+    EXPECT_EQ(p.used.at("late"), 1);
+    EXPECT_FALSE(p.used.contains("other"));
+    EXPECT_EQ(packageProgress(p.packages[0], p.used).remaining, 1);
+}
