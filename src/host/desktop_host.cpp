@@ -57,6 +57,7 @@ private:
 struct DesktopHost::State {
     std::filesystem::path dataDir;
     std::string url;  // the page's address; its origin is "ours"
+    std::string iconPng;
 
     // Guards `loopRunning` and `quitRequested`: work for the GTK thread is
     // queued only while the loop runs, so no caller waits for a loop that has
@@ -315,6 +316,28 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
     if (++st.webProcessRestarts <= 3) webkit_web_view_reload(view);
 }
 
+void setIcon(GtkWindow* window, const std::string& png) {
+    if (png.empty()) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return;
+    GError* error = nullptr;
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &error);
+    // Closed exactly once; after a failed write its error is the one to report.
+    bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+    bool ok = written && closed;
+    if (ok) {
+        if (GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader)) {
+            GdkPixbuf* icon = gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_BILINEAR);
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    } else {
+        sl::store::logError("Window icon failed:", error ? error->message : "unreadable PNG");
+    }
+    if (error) g_error_free(error);
+    g_object_unref(loader);
+}
+
 void onWindowDestroyed(GtkWidget*, gpointer data) {
     auto& st = *static_cast<DesktopHost::State*>(data);
     st.window = nullptr;
@@ -336,6 +359,8 @@ DesktopHost::DesktopHost(std::filesystem::path dataDir) : m_state(std::make_shar
 DesktopHost::~DesktopHost() = default;
 
 sl::ui::NativeServices& DesktopHost::services() { return *m_state->services; }
+
+void DesktopHost::setIconPng(std::string png) { m_state->iconPng = std::move(png); }
 
 int DesktopHost::run(const std::string& url) {
     State& st = *m_state;
@@ -360,6 +385,7 @@ int DesktopHost::run(const std::string& url) {
     gtk_window_set_title(GTK_WINDOW(st.window), kWindowTitle);
     gtk_window_set_default_size(GTK_WINDOW(st.window), 800, 600);
     gtk_window_set_resizable(GTK_WINDOW(st.window), TRUE);
+    setIcon(GTK_WINDOW(st.window), st.iconPng);
 
     st.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     g_object_unref(context);

@@ -29,6 +29,10 @@ public:
     // fail with an error text.
     sl::ui::NativeServices& services();
 
+    // The window icon, as PNG bytes (the built-in "/icon.png"), shown 32 × 32.
+    // Call before run(); without it the window has the toolkit's default icon.
+    void setIconPng(std::string png);
+
     // Opens the one window on `url` (the local server's address with its
     // token) and runs the GTK loop until the window is closed. Returns 0.
     int run(const std::string& url);

@@ -342,6 +342,7 @@ TEST(FileOutput, OnlyWebMailAndPhoneLinksLeaveTheProgram) {
 TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
     PageServer page;
     sl::host::DesktopHost host(s_root / "data");
+    host.setIconPng(readFile(SL_ICON_PNG));
     fs::path out = s_root / "saved";
     fs::create_directories(out);
 
@@ -362,6 +363,11 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
                 return std::make_tuple(w, h, gtk_window_get_resizable(mainWindow()) == TRUE);
             });
             check(size == std::make_tuple(800, 600, true), "800 x 600, resizable");
+            check(onGtk([] {
+                      GdkPixbuf* icon = gtk_window_get_icon(mainWindow());
+                      return icon && gdk_pixbuf_get_width(icon) == 32 && gdk_pixbuf_get_height(icon) == 32;
+                  }),
+                  "32 x 32 window icon");
             check(waitUntil([&] { return page.saw("/loaded perm=granted"); }), "page loaded, notifications granted");
 
             // confirm() hands the answer back: yes, then no.
