@@ -27,12 +27,13 @@
 
 #include <fmt/format.h>
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,20 @@ struct DatabaseRun {
     }
 };
 
+int g_stopPipe[2] = {-1, -1};
+
+void stopSignalHandler(int) {
+    char c = 1;
+    // Async-signal-safe; a full pipe already holds a wake-up.
+    [[maybe_unused]] auto n = ::write(g_stopPipe[1], &c, 1);
+}
+
+void waitForStop() {
+    char c = 0;
+    while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
 bool displayPresent() {
 #if defined(SL_HAVE_HOST)
     return sl::host::hasDisplay();
@@ -139,14 +154,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // SIGINT/SIGTERM are taken by sigwait below (browser mode) or the signal
-    // thread (desktop mode); every thread started from here inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT/SIGTERM/SIGHUP end the run cleanly. A handler (not a blocked mask
+    // and sigwait) because GTK and WebKit start threads of their own with
+    // their own masks: whichever thread takes the signal, the handler only
+    // writes to a pipe that the main flow waits on.
+    if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        std::perror("starledger: pipe");
+        return 1;
+    }
+    struct sigaction onStop {};
+    onStop.sa_handler = stopSignalHandler;
+    sigemptyset(&onStop.sa_mask);
+    onStop.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &onStop, nullptr);
     // A closed browser connection must not end the program.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -209,22 +229,20 @@ int main(int argc, char** argv) {
 #if defined(SL_HAVE_HOST)
         std::atomic<bool> windowClosed{false};
         std::thread signalWatcher([&] {
-            int sig = 0;
-            sigwait(&stopSignals, &sig);
+            waitForStop();
             if (!windowClosed) host->quit();
         });
         exitCode = host->run(server.url());
         // The window is closed: wake the watcher if no signal came.
         windowClosed = true;
-        pthread_kill(signalWatcher.native_handle(), SIGTERM);
+        stopSignalHandler(0);
         signalWatcher.join();
 #endif
     } else {
         std::printf("Starledger is serving at %s\n", server.url().c_str());
         std::printf("Open that address in a browser on this computer. Press Ctrl+C to stop.\n");
         std::fflush(stdout);
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+        waitForStop();
     }
 
     server.stop();
