@@ -47,16 +47,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The data directory holds the database, the preferences and the log: only
-// the owner may enter it (0700). As root the database server runs under the
-// unprivileged `postgres` account, which must be able to pass through to its
-// own 0700 cluster folder: then others get search only (0711) — no listing,
-// and the files inside stay 0600.
+// The data directory holds the database, the preferences and the log: a
+// folder we create is private to the owner (0700). A folder the user named
+// that already exists keeps its permissions. (As root, the store lets the
+// `postgres` account pass through with an ACL entry of its own.)
 std::expected<void, std::string> prepareDataDir(const fs::path& dir) {
     std::error_code ec;
+    bool existed = fs::exists(dir, ec);
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
-    if (::chmod(dir.c_str(), ::geteuid() == 0 ? 0711 : 0700) != 0)
+    if (!existed && ::chmod(dir.c_str(), 0700) != 0)
         return std::unexpected(fmt::format("cannot restrict {}: {}", dir.string(), std::strerror(errno)));
     return {};
 }
