@@ -230,8 +230,6 @@ SignForecastModel buildSignForecastModel(const SignForecastState& state, const e
 
 void renderChartViewer(ui::Html& h, const ViewerModel& m, const ui::Texts& t);
 void renderSignForecast(ui::Html& h, const SignForecastModel& m, const ui::Texts& t);
-// The dashboard's "Monthly Sign Horoscopes →" button.
-void renderSignForecastButton(ui::Html& h, const ui::Texts& t);
 
 // Formats used by the panels (exposed for tests).
 std::string declinationText(double dec);       // +23°26'

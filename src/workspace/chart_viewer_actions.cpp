@@ -180,9 +180,6 @@ void registerChartViewer(Shell& shell, ChartClientSource clients) {
                                 f.focus.reset();
                             }});
 
-    shell.screen.addSlot(Slot::DashboardPanels, 900,
-                         [](ui::Html& h, const WorkspaceState&, const ui::Texts& t) { renderSignForecastButton(h, t); });
-
     auto& actions = shell.actions;
 
     actions.add("chart", "open", [](ActionContext& cx) {

@@ -603,11 +603,4 @@ void renderSignForecast(Html& h, const SignForecastModel& m, const ui::Texts& t)
     });
 }
 
-void renderSignForecastButton(Html& h, const ui::Texts& t) {
-    h.open("div", {{"class", "cv-forecast-entry"}});
-    h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline cv-forecast-btn"}, {"hx-post", "/act/forecast/open"}},
-           std::string(t.get("signForecastBtn")) + " →");
-    h.close("div");
-}
-
 }  // namespace sl::workspace
