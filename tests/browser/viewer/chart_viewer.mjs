@@ -121,6 +121,15 @@ try {
   assert.equal(await caption.textContent(),
     "Tip: tap a planet or an aspect line to focus it. Tap empty space to reset.");
 
+  // Enter on a keyboard-focused planet focuses it; Space on it again clears.
+  await moon.focus();
+  await page.keyboard.press("Enter");
+  await page.waitForSelector('#dialog-chart-viewer .wheel-view[data-focused="1"]');
+  assert.ok((await sun.getAttribute("class")).includes("cw-dim"));
+  await moon.focus();
+  await page.keyboard.press(" ");
+  await page.waitForSelector('#dialog-chart-viewer .wheel-view[data-focused="0"]');
+
   // Escape clears a focus first and leaves the viewer open.
   await moon.locator("circle").click();
   await page.waitForSelector('#dialog-chart-viewer .wheel-view[data-focused="1"]');
