@@ -14,6 +14,7 @@
 #include "store/pg_cluster.hpp"
 #include "store/preferences.hpp"
 #include "workspace/chart_viewer_actions.hpp"
+#include "workspace/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
@@ -196,6 +197,11 @@ int main(int argc, char** argv) {
     // Features register here, each with its own registerX(shell).
 
     DatabaseRun database;
+    {
+        sl::workspace::ClientsWiring clients;
+        clients.database = [&database] { return database.ready.load(); };
+        sl::workspace::registerClients(shell, std::move(clients));
+    }
     sl::workspace::registerChartViewer(
         shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });

@@ -1,0 +1,144 @@
+// The sidebar's client list, its tag filter and the "New Client Card" button.
+#include "i18n/collation.hpp"
+#include "i18n/date_format.hpp"
+#include "ui/icons.hpp"
+#include "workspace/client_icons.hpp"
+#include "store/text_fold.hpp"
+#include "workspace/client_list.hpp"
+#include "workspace/clients_feature.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace sl::workspace {
+
+using ui::flag;
+using ui::Html;
+using ui::Icon;
+
+namespace {
+
+std::string vals(std::string_view key, std::string_view value) { return nlohmann::json{{key, value}}.dump(); }
+
+std::string formatStored(const store::Row& row, const char* column, i18n::DateFormat format, const ui::Texts& t) {
+    std::optional<store::CalendarDate> d;
+    try {
+        d = row.optDate(column);
+    } catch (const std::exception&) {
+        return row.text(column);
+    }
+    if (!d) return {};
+    using namespace std::chrono;
+    return i18n::formatDate(year_month_day{year{d->year}, month{static_cast<unsigned>(d->month)},
+                                           day{static_cast<unsigned>(d->day)}},
+                            format, t.code());
+}
+
+}  // namespace
+
+std::string shortDate(const store::Row& row, const char* column, const ui::Texts& t) {
+    return formatStored(row, column, i18n::DateFormat::Short, t);
+}
+std::string longDate(const store::Row& row, const char* column, const ui::Texts& t) {
+    return formatStored(row, column, i18n::DateFormat::Long, t);
+}
+
+void renderClientAssets(Html& h, const WorkspaceState&, const ui::Texts&) {
+    // The client dialogs' keyboard handling and styles; loaded once with the
+    // page (htmx never runs scripts it swaps in, and morphing keeps these).
+    h.empty("link", {{"rel", "stylesheet"}, {"href", "/clients.css"}, {"id", "clients-css"}});
+    h.leaf("script", {{"src", "/clients.js"}, {"id", "clients-js"}, flag("defer")}, "");
+}
+
+void renderTagFilter(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+    const auto& data = s.slice<WorkspaceData>();
+    i18n::Collator collator(t.code());
+    auto tags = tagSuggestions(data.clients, [&](std::string_view a, std::string_view b) { return collator(a, b); });
+    if (tags.empty()) return;
+    const bool chosen = !store::trimView(s.tagFilter).empty();
+    h.open("label", {{"class", chosen ? "tag-filter is-on" : "tag-filter"}});
+    ui::icon(h, Icon::Tag);
+    h.open("select", {{"name", "tag"}, {"id", "tag-filter"}, {"aria-label", t.get("tagsLabel")},
+                      {"hx-post", "/act/list/tag"}, {"hx-trigger", "change"}});
+    h.leaf("option", {{"value", ""}, flag("selected", !chosen)}, t.get("allTags"));
+    bool listed = false;
+    for (const auto& tag : tags) {
+        const bool on = chosen && store::lowerCase(tag) == store::lowerCase(store::trimView(s.tagFilter));
+        listed = listed || on;
+        h.leaf("option", {{"value", tag}, flag("selected", on)}, tag);
+    }
+    // A filter set from a card chip whose tag no longer exists stays visible.
+    if (chosen && !listed) h.leaf("option", {{"value", s.tagFilter}, flag("selected")}, s.tagFilter);
+    h.close("select");
+    h.close("label");
+}
+
+void renderClientListSlot(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+    const auto& data = s.slice<WorkspaceData>();
+    const std::string selected = s.slice<SelectedClient>().id();
+    ClientFilter filter{s.search, s.statusFilter, s.tagFilter};
+    const auto rows = filterClients(data.clients, filter);
+
+    if (rows.empty()) {
+        // A <section>, not a <div>: the morph must not turn the page's
+        // loading poller (a <div> in the same place) into this element, or its
+        // polling timer would live on.
+        h.open("section", {{"class", "list-empty"}, {"id", "list-empty"}});
+        ui::icon(h, Icon::Users, "list-empty-icon");
+        h.leaf("p", {}, t.get("noClientFound"));
+        if (s.search.empty() && data.clients.empty()) {
+            h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, {"id", "load-demo"},
+                              {"hx-post", "/act/backup/demo"}, {"hx-disabled-elt", "this"}},
+                   t.get("loadDemoData"));
+        }
+        h.close("section");
+        return;
+    }
+
+    h.open("ul", {{"class", "client-rows"}, {"aria-label", t.get("clientJournal")}});
+    for (const auto& c : rows) {
+        const std::string id = c.text("id");
+        const bool passive = c.text("status") == "passive";
+        h.open("li", {{"class", id == selected ? "client-item is-selected" : "client-item"}, {"id", "client-" + id}});
+        h.open("button", {{"type", "button"}, {"class", "client-row"}, {"hx-post", "/act/client/open"},
+                          {"hx-vals", vals("id", id)}, {"aria-current", id == selected ? "true" : "false"}});
+        h.open("span", {{"class", "client-row-head"}});
+        h.leaf("span", {{"class", "client-name"}}, c.text("name"));
+        h.leaf("span", {{"class", passive ? "status-pill is-passive" : "status-pill is-active"}},
+               t.get(passive ? "passive" : "active"));
+        h.close("span");
+        h.open("span", {{"class", "client-meta"}});
+        ui::icon(h, Icon::Calendar);
+        h.leaf("span", {}, shortDate(c, "birth_date", t));
+        h.close("span");
+        h.open("span", {{"class", "client-meta client-place"}});
+        ui::icon(h, Icon::MapPin);
+        h.leaf("span", {{"class", "ellipsis"}}, c.text("birth_place"));
+        h.close("span");
+        auto tags = store::parseTags(c.text("tags"));
+        if (!tags.empty()) {
+            h.open("span", {{"class", "client-tags"}});
+            for (const auto& tag : tags) h.leaf("span", {{"class", "tag-chip small"}}, tag);
+            h.close("span");
+        }
+        h.close("button");
+        if (passive && !c.text("email").empty()) {
+            h.open("button", {{"type", "button"}, {"class", "btn-icon envelope"}, {"title", t.get("reengageEmail")},
+                              {"aria-label", t.get("reengageEmail")}, {"hx-post", "/act/client/reengage"},
+                              {"hx-vals", vals("id", id)}});
+            ui::icon(h, Icon::Mail);
+            h.close("button");
+        }
+        h.close("li");
+    }
+    h.close("ul");
+}
+
+void renderClientActions(Html& h, const WorkspaceState&, const ui::Texts& t) {
+    h.open("button", {{"type", "button"}, {"class", "btn btn-primary btn-block"}, {"id", "new-client"},
+                      {"hx-post", "/act/client-form/new"}});
+    ui::icon(h, Icon::UserPlus);
+    h.text(t.get("newClientCard"));
+    h.close("button");
+}
+
+}  // namespace sl::workspace

@@ -1,0 +1,535 @@
+// The clients feature's wiring: reload hook, slots, dialogs and routes.
+#include "store/clients.hpp"
+#include "store/diag_log.hpp"
+#include "store/place_review.hpp"
+#include "store/text_fold.hpp"
+#include "workspace/client_list.hpp"
+#include "workspace/clients_feature.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <memory>
+
+namespace sl::workspace {
+
+namespace {
+
+using Fields = std::multimap<std::string, std::string>;
+
+std::int64_t nowUtcMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::size_t indexFrom(const Form& form) {
+    try {
+        std::size_t pos = 0;
+        const std::string text = form.get("index");
+        const unsigned long v = std::stoul(text, &pos);
+        if (pos != text.size()) throw BadRequest("bad index");
+        return v;
+    } catch (const std::logic_error&) {
+        throw BadRequest("bad index");
+    }
+}
+
+ClientFormState& formNamed(WorkspaceState& s, std::string_view name) {
+    auto& d = s.slice<ClientDialogs>();
+    if (name == "create") return d.create;
+    if (name == "edit") return d.edit;
+    throw BadRequest("unknown form");
+}
+
+// Copies the submitted field values into the form state. The place text goes
+// through the search field's own rule (a changed text drops the resolved place).
+void applyFields(ClientFormState& f, const Form& form, bool withPlace = true) {
+    if (form.has("name")) f.values.name = form.get("name");
+    if (form.has("birth_date")) f.values.birthDate = form.get("birth_date");
+    if (form.has("birth_time")) f.values.birthTime = form.get("birth_time");
+    if (form.has("email")) f.values.email = form.get("email");
+    if (form.has("phone")) f.values.phone = form.get("phone");
+    if (form.has("referral")) f.values.referral = form.get("referral");
+    if (form.has("tag-text")) f.tagText = form.get("tag-text");
+    if (withPlace && form.has("place")) placeTextChanged(f.place, form.get("place"));
+}
+
+std::string mandatoryAlert(const ui::Texts& t) {
+    return t.turkish() ? "Lütfen zorunlu yıldızlı (*) alanları doldurun."
+                       : "Please fill in all mandatory (*) fields.";
+}
+
+// Hands an entry to another feature's route when that feature is present.
+bool dispatch(ActionRegistry& registry, ActionContext& cx, std::string_view area, std::string_view action,
+              const Fields& fields) {
+    const ActionHandler* handler = registry.find(area, action);
+    if (!handler) return false;
+    Form form(fields);
+    ActionContext sub(cx.workspace(), cx.services(), cx.events(), form);
+    try {
+        (*handler)(sub);
+    } catch (const std::exception& e) {
+        store::logError("Action failed:", std::string(area) + "/" + std::string(action) + ": " + e.what());
+        return false;
+    }
+    return true;
+}
+
+struct Feature {
+    ClientsWiring wiring;
+    ActionRegistry* registry = nullptr;
+
+    store::Database* db() const { return wiring.database ? wiring.database() : nullptr; }
+
+    std::vector<store::PlaceResult> search(const std::string& text, const std::string& language) const {
+        if (wiring.search) return wiring.search(text, language);
+        return store::searchPlaces(text, language);
+    }
+};
+
+}  // namespace
+
+PlaceSearch* placeFieldNamed(WorkspaceState& s, std::string_view field) {
+    if (field == "create") return &s.slice<ClientDialogs>().create.place;
+    if (field == "edit") return &s.slice<ClientDialogs>().edit.place;
+    if (field == "review") return &s.slice<PlaceReviewState>().field;
+    if (field == "relocation") return &s.slice<CardMenus>().relocation;
+    return nullptr;
+}
+
+std::string whatsAppDigits(std::string_view phone) {
+    std::string digits;
+    for (char c : phone)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    return digits;
+}
+
+std::string whatsAppLink(std::string_view digits, std::string_view message) {
+    // encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is escaped.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string q;
+    for (unsigned char c : message) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+            q.push_back(static_cast<char>(c));
+        } else {
+            q.push_back('%');
+            q.push_back(hex[c >> 4]);
+            q.push_back(hex[c & 15]);
+        }
+    }
+    return "https://wa.me/" + std::string(digits) + "?text=" + q;
+}
+
+std::string whatsAppMessage(std::string_view name, std::string_view title, std::string_view astrologerName,
+                            bool turkish) {
+    std::string signature(store::trimView(astrologerName));
+    if (signature.empty()) signature = turkish ? "Astrologunuz" : "Your Astrologer";
+    if (turkish)
+        return "Merhaba " + std::string(name) + ", haritanızda önemli bir döngü yaklaşıyor: " + std::string(title) +
+               ". Bu geçişi birlikte değerlendirmek için bir seans planlayalım mı? — " + signature;
+    return "Hi " + std::string(name) + ", an important cycle is approaching in your chart: " + std::string(title) +
+           ". Shall we schedule a session to navigate this transit together? — " + signature;
+}
+
+void registerClients(Shell& shell, ClientsWiring wiring) {
+    auto f = std::make_shared<Feature>();
+    f->wiring = std::move(wiring);
+    f->registry = &shell.actions;
+    auto& screen = shell.screen;
+    auto& actions = shell.actions;
+
+    // ---- reload -----------------------------------------------------------
+    shell.workspace.onReload([f](WorkspaceState& s) {
+        store::Database* db = f->db();
+        if (!db) return;
+        reloadWorkspace(*db, s, f->wiring.annualRevenue);
+        const StatusCounts n = statusCounts(s.slice<WorkspaceData>().clients);
+        s.counts = {n.all, n.active, n.passive};
+    });
+
+    // ---- views ------------------------------------------------------------
+    screen.addSlot(Slot::SidebarFilters, 10, renderTagFilter);
+    screen.addSlot(Slot::SidebarList, 10, renderClientListSlot);
+    screen.addSlot(Slot::SidebarActions, 10, renderClientActions);
+    screen.addSlot(Slot::SidebarBottom, 0, renderClientAssets);
+    // Dashboard order: figures and the two links (10), upcoming appointments
+    // (calendar, 50), birthdays (60), outreach (70), privacy box (80).
+    screen.addSlot(Slot::DashboardPanels, 10, renderDashboardFigures);
+    screen.addSlot(Slot::DashboardPanels, 60, [f](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+        renderBirthdayPanel(h, s, t, upcomingBirthdays(s.slice<WorkspaceData>().clients, nowUtcMs(), f->wiring.profection));
+    });
+    screen.addMainView(10, renderClientCard);
+
+    screen.addDialog({"client-new", [](const WorkspaceState& s) { return s.slice<ClientDialogs>().create.open; },
+                      [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) { renderClientFormDialog(h, s, t, false); },
+                      [](WorkspaceState& s) { s.slice<ClientDialogs>().create.open = false; }});
+    screen.addDialog({"client-edit", [](const WorkspaceState& s) { return s.slice<ClientDialogs>().edit.open; },
+                      [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) { renderClientFormDialog(h, s, t, true); },
+                      [](WorkspaceState& s) { s.slice<ClientDialogs>().edit.open = false; }});
+    screen.addDialog({"place-review", [](const WorkspaceState& s) { return s.slice<PlaceReviewState>().open; },
+                      renderPlaceReviewDialog, [](WorkspaceState& s) { s.slice<PlaceReviewState>() = {}; }});
+    screen.addDialog({"relocation",
+                      [](const WorkspaceState& s) { return s.slice<CardMenus>().relocationClient.has_value(); },
+                      renderRelocationDialog,
+                      [](WorkspaceState& s) {
+                          auto& m = s.slice<CardMenus>();
+                          m.relocationClient.reset();
+                          m.relocation = {};
+                      }});
+    screen.addDialog({"partner-picker",
+                      [](const WorkspaceState& s) { return s.slice<CardMenus>().partnerClient.has_value(); },
+                      renderPartnerDialog, [](WorkspaceState& s) { s.slice<CardMenus>().partnerClient.reset(); }});
+
+    // ---- the client form ------------------------------------------------------
+    actions.add("client-form", "new", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& d = s.slice<ClientDialogs>();
+            d.edit.open = false;
+            d.create.open = true;
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("client-form", "edit", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* row = findClient(s, cx.form.get("id"));
+            if (!row) throw BadRequest("unknown client");
+            auto& d = s.slice<ClientDialogs>();
+            d.create.open = false;
+            d.edit = editFormFor(*row);
+            s.enlargedDialogs.erase("client-edit");
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("client-form", "fields", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { applyFields(formNamed(s, cx.form.get("form")), cx.form); });
+        cx.noRerender();
+    });
+    actions.add("client-form", "cancel", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            const std::string name = cx.form.get("form");
+            auto& form = formNamed(s, name);
+            applyFields(form, cx.form);
+            form.open = false;
+            s.enlargedDialogs.erase(name == "edit" ? "client-edit" : "client-new");
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("client-form", "tag-add", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& form = formNamed(s, cx.form.get("form"));
+            applyFields(form, cx.form);
+            addTag(form.values.tags, form.tagText);
+            form.tagText.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("client-form", "tag-remove", [](ActionContext& cx) {
+        const std::size_t index = indexFrom(cx.form);
+        cx.edit([&](WorkspaceState& s) {
+            auto& form = formNamed(s, cx.form.get("form"));
+            applyFields(form, cx.form);
+            removeTag(form.values.tags, index);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("client-form", "save", [f](ActionContext& cx) {
+        const std::string name = cx.form.get("form");
+        store::ClientForm values;
+        std::optional<store::Row> stored;
+        bool missing = false;
+        cx.edit([&](WorkspaceState& s) {
+            auto& form = formNamed(s, name);
+            applyFields(form, cx.form);
+            values = formToSave(form);
+            stored = form.editing;
+            if (!store::hasMandatoryFields(values)) {
+                missing = true;
+                cx.alert(mandatoryAlert(s.texts));
+            }
+        });
+        if (missing) {
+            cx.rerender(Region::Dialogs);
+            return;
+        }
+        store::Database* db = f->db();
+        if (!db) {
+            cx.noRerender();
+            return;
+        }
+        // The statements (and a lookup when no place was picked) run outside
+        // the workspace lock: the rest of the screen stays responsive.
+        bool ok = false;
+        if (name == "edit") {
+            if (!stored) throw BadRequest("no client to edit");
+            ok = store::updateClient(*db, *stored, values, f->wiring.lookup).has_value();
+        } else {
+            ok = store::createClient(*db, values, f->wiring.lookup).has_value();
+        }
+        cx.edit([&](WorkspaceState& s) {
+            if (!ok) return;  // logged; the form stays open with its values
+            auto& d = s.slice<ClientDialogs>();
+            if (name == "edit") {
+                d.edit = {};
+                s.enlargedDialogs.erase("client-edit");
+            } else {
+                d.create = {};
+                s.enlargedDialogs.erase("client-new");
+            }
+            cx.changeCycle(s, {.alerts = true});
+        });
+    });
+
+    // ---- the birthplace search fields -------------------------------------
+    actions.add("place", "input", [f](ActionContext& cx) {
+        const std::string field = cx.form.get("field");
+        const std::string text = cx.form.get("place");
+        std::optional<std::uint64_t> sequence;
+        std::string language;
+        cx.edit([&](WorkspaceState& s) {
+            if (cx.form.has("form")) applyFields(formNamed(s, cx.form.get("form")), cx.form, false);
+            PlaceSearch* p = placeFieldNamed(s, field);
+            if (!p) throw BadRequest("unknown place field");
+            // The same text again (focus, or typed back): reopen what is held.
+            if (text == p->text) reopenPlaceList(*p);
+            else sequence = placeTextChanged(*p, text);
+            language = s.texts.code();
+        });
+        if (sequence) {
+            auto results = f->search(store::trimmed(text), language);
+            cx.edit([&](WorkspaceState& s) {
+                if (PlaceSearch* p = placeFieldNamed(s, field)) placeAnswered(*p, *sequence, std::move(results));
+            });
+        }
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("place", "pick", [](ActionContext& cx) {
+        const std::size_t index = indexFrom(cx.form);
+        cx.edit([&](WorkspaceState& s) {
+            if (cx.form.has("form")) applyFields(formNamed(s, cx.form.get("form")), cx.form, false);
+            PlaceSearch* p = placeFieldNamed(s, cx.form.get("field"));
+            if (!p) throw BadRequest("unknown place field");
+            pickPlace(*p, index);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("place", "close", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            PlaceSearch* p = placeFieldNamed(s, cx.form.get("field"));
+            if (!p) throw BadRequest("unknown place field");
+            closePlaceList(*p);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    // ---- list and card ------------------------------------------------------
+    actions.add("list", "tag", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.tagFilter = cx.form.get("tag"); });
+        cx.rerender(Region::Sidebar);
+    });
+    actions.add("client", "open", [f](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* row = findClient(s, cx.form.get("id"));
+            if (!row) throw BadRequest("unknown client");
+            store::Database* db = f->db();
+            s.slice<CardMenus>().chartsOpen = false;
+            if (db) openClientCard(*db, s, store::Row(*row));
+        });
+        cx.events().scrollTop();
+    });
+    actions.add("client", "back", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            s.slice<CardMenus>().chartsOpen = false;
+            returnToDashboard(s);
+        });
+    });
+    actions.add("client", "status", [f](ActionContext& cx) {
+        store::Database* db = f->db();
+        if (!db) return cx.noRerender();
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* row = findClient(s, cx.form.get("id"));
+            if (!row) throw BadRequest("unknown client");
+            if (store::setClientStatus(*db, row->text("id"), store::toggledStatus(row->text("status"))))
+                cx.changeCycle(s, {.alerts = true});
+        });
+    });
+    actions.add("client", "delete", [f](ActionContext& cx) {
+        store::Database* db = f->db();
+        if (!db) return cx.noRerender();
+        cx.edit([&](WorkspaceState& s) {
+            const std::string id = cx.form.get("id");
+            if (!findClient(s, id)) throw BadRequest("unknown client");
+            if (!store::deleteClient(*db, id)) return;
+            if (s.slice<SelectedClient>().id() == id) returnToDashboard(s);
+            s.slice<CardMenus>() = {};
+            cx.changeCycle(s, {.alerts = true});
+        });
+    });
+    actions.add("card", "charts", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& m = s.slice<CardMenus>();
+            m.chartsOpen = !m.chartsOpen;
+        });
+        cx.rerender(Region::Main);
+    });
+    actions.add("card", "chart", [f](ActionContext& cx) {
+        const std::string id = cx.form.get("id");
+        const std::string run = cx.form.get("run");
+        bool known = false;
+        for (const auto& e : chartMenuEntries()) known = known || e.runs == run;
+        if (!known) throw BadRequest("unknown chart entry");
+        cx.edit([&](WorkspaceState& s) {
+            if (!findClient(s, id)) throw BadRequest("unknown client");
+            auto& m = s.slice<CardMenus>();
+            m.chartsOpen = false;
+            if (run == "relocation") {
+                m.relocationClient = id;
+                m.relocation = {};
+            } else if (run.starts_with("partner:")) {
+                m.partnerClient = id;
+                m.partnerMode = run.substr(8);
+            }
+        });
+        if (run == "timemap") dispatch(*f->registry, cx, "timemap", "open", {{"client", id}});
+        else if (run != "relocation" && !run.starts_with("partner:"))
+            dispatch(*f->registry, cx, "chart", "open", {{"kind", run}, {"client", id}});
+    });
+    actions.add("card", "partner", [f](ActionContext& cx) {
+        std::string client, mode;
+        const std::string partner = cx.form.get("id");
+        cx.edit([&](WorkspaceState& s) {
+            auto& m = s.slice<CardMenus>();
+            if (!m.partnerClient || !findClient(s, partner)) throw BadRequest("no partner to pick");
+            client = *m.partnerClient;
+            mode = m.partnerMode;
+            m.partnerClient.reset();
+        });
+        dispatch(*f->registry, cx, "chart", "open", {{"kind", mode}, {"client", client}, {"partner", partner}});
+    });
+    actions.add("card", "relocation-draw", [f](ActionContext& cx) {
+        std::string client;
+        std::optional<store::ResolvedPlace> place;
+        cx.edit([&](WorkspaceState& s) {
+            auto& m = s.slice<CardMenus>();
+            if (!m.relocationClient || !m.relocation.resolved) throw BadRequest("no place picked");
+            client = *m.relocationClient;
+            place = m.relocation.resolved;
+            m.relocationClient.reset();
+            m.relocation = {};
+        });
+        dispatch(*f->registry, cx, "chart", "open",
+                 {{"kind", "relocation"}, {"client", client}, {"label", place->label},
+                  {"latitude", fmt::format("{}", place->latitude)}, {"longitude", fmt::format("{}", place->longitude)},
+                  {"timezone", place->timezone}});
+    });
+    actions.add("client", "journey", [f](ActionContext& cx) {
+        dispatch(*f->registry, cx, "journey", "open", {{"client", cx.form.get("id")}});
+    });
+    actions.add("client", "reengage", [f](ActionContext& cx) {
+        dispatch(*f->registry, cx, "outreach", "compose", {{"client", cx.form.get("id")}});
+    });
+    actions.add("client", "reach-out", [f](ActionContext& cx) {
+        const std::string id = cx.form.get("id");
+        std::string transitName;
+        cx.edit([&](WorkspaceState& s) {
+            if (!findClient(s, id)) throw BadRequest("unknown client");
+            transitName = std::string(s.texts.get("solarReturnBtn"));
+        });
+        dispatch(*f->registry, cx, "outreach", "compose",
+                 {{"client", id}, {"template", "3"}, {"transit-name", transitName},
+                  {"transit-date", cx.form.get("date")}, {"profection", "1"}});
+    });
+    actions.add("client", "whatsapp", [](ActionContext& cx) {
+        std::string url;
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* row = findClient(s, cx.form.get("id"));
+            if (!row) throw BadRequest("unknown client");
+            const std::string digits = whatsAppDigits(row->text("phone"));
+            if (digits.empty()) return;
+            url = whatsAppLink(digits, whatsAppMessage(row->text("name"), "Solar Return", s.settings.astrologerName,
+                                                       s.texts.turkish()));
+        });
+        if (!url.empty()) cx.services().openExternal(url);
+        cx.noRerender();
+    });
+
+    // ---- locations ----------------------------------------------------------
+    actions.add("birthplaces", "resolve-all", [f](ActionContext& cx) {
+        store::Database* db = f->db();
+        bool already = false;
+        cx.edit([&](WorkspaceState& s) {
+            auto& r = s.slice<ResolveState>();
+            already = r.running;
+            r.running = true;
+        });
+        if (already || !db) return cx.noRerender();
+        // One lookup after another, outside the lock.
+        auto result = store::resolveClientLocations(*db, f->wiring.lookup);
+        cx.edit([&](WorkspaceState& s) {
+            s.slice<ResolveState>().running = false;
+            if (!result) return;
+            cx.changeCycle(s);
+            cx.alert(s.texts.fill("geocodeBackfillDone", {{"n", std::to_string(*result)}}));
+        });
+    });
+    actions.add("birthplaces", "review", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            s.settingsOpen = false;
+            auto& st = s.slice<PlaceReviewState>();
+            st = {};
+            st.open = true;
+            const auto& clients = s.slice<WorkspaceData>().clients;
+            if (auto id = store::firstReviewClient(clients))
+                if (const store::Row* row = findClient(s, *id)) {
+                    store::selectReviewClient(st.review, *row);
+                    st.field = placeFieldFor(st.review.placeText, st.review.place);
+                }
+        });
+    });
+    actions.add("review", "select", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<PlaceReviewState>();
+            const store::Row* row = findClient(s, cx.form.get("id"));
+            if (!st.open || !row) throw BadRequest("unknown client");
+            store::selectReviewClient(st.review, *row);
+            st.field = placeFieldFor(st.review.placeText, st.review.place);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    actions.add("review", "open-card", [f](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<PlaceReviewState>();
+            const store::Row* row = st.review.clientId ? findClient(s, *st.review.clientId) : nullptr;
+            if (!row) throw BadRequest("no client selected");
+            store::Row copy = *row;
+            st = {};
+            if (store::Database* db = f->db()) openClientCard(*db, s, copy);
+        });
+    });
+    actions.add("review", "save", [f](ActionContext& cx) {
+        store::Database* db = f->db();
+        if (!db) return cx.noRerender();
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<PlaceReviewState>();
+            const store::Row* row = st.review.clientId ? findClient(s, *st.review.clientId) : nullptr;
+            if (!row || !st.field.resolved) throw BadRequest("nothing to save");
+            const std::string id = row->text("id");
+            auto saved = store::saveReviewedPlace(*db, *row, *st.field.resolved);
+            if (!saved) return;
+            st.review.updated.insert(id);
+            cx.changeCycle(s, {.alerts = true});
+            const auto& clients = s.slice<WorkspaceData>().clients;
+            if (auto next = store::nextReviewClient(clients, id, st.review.updated)) {
+                if (const store::Row* n = findClient(s, *next)) {
+                    store::selectReviewClient(st.review, *n);
+                    st.field = placeFieldFor(st.review.placeText, st.review.place);
+                }
+            } else if (const store::Row* fresh = findClient(s, id)) {
+                store::selectReviewClient(st.review, *fresh);
+                st.field = placeFieldFor(st.review.placeText, st.review.place);
+            }
+        });
+    });
+}
+
+}  // namespace sl::workspace

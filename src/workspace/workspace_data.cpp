@@ -1,0 +1,104 @@
+#include "workspace/workspace_data.hpp"
+
+#include "store/diag_log.hpp"
+
+namespace sl::workspace {
+
+namespace {
+
+constexpr std::string_view kLoadError = "Error loading data:";
+
+std::int64_t countOf(const store::Rows& rows, const char* column) {
+    if (rows.empty() || !rows.front().has(column) || rows.front().isNull(column)) return 0;
+    const auto& v = rows.front()[column];
+    if (v.isInteger()) return v.asInteger();
+    if (v.isDouble()) return static_cast<std::int64_t>(v.asNumber());
+    // A text count (never from PostgreSQL's COUNT, but read base 10 all the same).
+    try {
+        return std::stoll(v.asText(), nullptr, 10);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool loadCardSessions(store::Database& db, SelectedClient& card) {
+    auto rows = db.query("SELECT * FROM sessions WHERE client_id = $1 ORDER BY session_date DESC", {card.id()});
+    if (!rows) {
+        store::logError(kLoadError, rows.error().message);
+        return false;
+    }
+    card.sessions = std::move(*rows);
+    return true;
+}
+
+}  // namespace
+
+void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue) {
+    if (s.db != DbPhase::Ready) return;
+    auto& data = s.slice<WorkspaceData>();
+    auto fail = [](const store::DbError& e) { store::logError(kLoadError, e.message); };
+
+    auto clients = db.query("SELECT * FROM clients ORDER BY name ASC");
+    if (!clients) return fail(clients.error());
+    data.clients = std::move(*clients);
+    data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());
+
+    auto sessions = db.query(
+        "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
+        "ORDER BY s.session_date DESC");
+    if (!sessions) return fail(sessions.error());
+    data.sessions = std::move(*sessions);
+
+    auto packages = db.query("SELECT * FROM packages");
+    if (!packages) return fail(packages.error());
+    data.packages = std::move(*packages);
+
+    auto total = db.query("SELECT COUNT(*) as count FROM sessions");
+    if (!total) return fail(total.error());
+    const std::int64_t totalSessions = countOf(*total, "count");
+
+    const std::string annual = revenue ? revenue(data.sessions, data.packages) : std::string("$0");
+
+    auto outreach = db.query(
+        "SELECT COUNT(*) FILTER (WHERE status IN ('contacted','booked') OR contacted_at IS NOT NULL) AS contacted, "
+        "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
+    if (!outreach) return fail(outreach.error());
+
+    data.figures.totalSessions = totalSessions;
+    data.figures.annualRevenue = annual;
+    data.figures.contacted = countOf(*outreach, "contacted");
+    data.figures.booked = countOf(*outreach, "booked");
+
+    auto& card = s.slice<SelectedClient>();
+    if (card.client) {
+        const std::string id = card.id();
+        const store::Row* fresh = findClient(s, id);
+        if (!fresh) {
+            returnToDashboard(s);
+            return;
+        }
+        card.client = *fresh;
+        loadCardSessions(db, card);
+    }
+}
+
+void openClientCard(store::Database& db, WorkspaceState& s, const store::Row& client) {
+    auto& card = s.slice<SelectedClient>();
+    card.client = client;
+    card.sessions.clear();
+    loadCardSessions(db, card);
+}
+
+void returnToDashboard(WorkspaceState& s) {
+    auto& card = s.slice<SelectedClient>();
+    card.client.reset();
+    card.sessions.clear();
+}
+
+const store::Row* findClient(const WorkspaceState& s, std::string_view id) {
+    for (const auto& c : s.slice<WorkspaceData>().clients)
+        if (c.text("id") == id) return &c;
+    return nullptr;
+}
+
+}  // namespace sl::workspace

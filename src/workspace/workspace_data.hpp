@@ -1,0 +1,61 @@
+#pragma once
+// The workspace data every view reads: the loaded lists and the practice
+// figures, replaced as a whole by reloadWorkspace (nothing is patched in
+// place), plus the selected client whose card is open.
+//
+// Other features read these through the state:
+//     const auto& data = s.slice<WorkspaceData>();
+//     for (const auto& row : data.sessions) …
+#include "store/database.hpp"
+#include "workspace/state.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sl::workspace {
+
+struct Figures {
+    std::int64_t totalClients = 0;
+    std::int64_t totalSessions = 0;
+    std::string annualRevenue = "$0";
+    std::int64_t contacted = 0;
+    std::int64_t booked = 0;
+};
+
+struct WorkspaceData {
+    store::Rows clients;   // every client, name ascending
+    store::Rows sessions;  // every session of a client, with client_name, newest first
+    store::Rows packages;  // every package
+    Figures figures;
+};
+
+// The open client card: the selected client (a fresh row after every reload)
+// and its sessions, newest first. No selection → the dashboard shows.
+struct SelectedClient {
+    std::optional<store::Row> client;
+    store::Rows sessions;
+
+    std::string id() const { return client ? client->text("id") : std::string(); }
+};
+
+// The annual revenue text from the session and package lists; the revenue
+// feature installs its rule, until then the figure reads "$0".
+using AnnualRevenueRule = std::function<std::string(const store::Rows& sessions, const store::Rows& packages)>;
+
+// Runs the reload queries in order and publishes what was loaded; a failing
+// query is logged as "Error loading data:" and what was loaded so far stays.
+// When a card is open its row and sessions are reloaded too (a client that
+// no longer exists closes the card).
+void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {});
+
+// Selects a client (its card opens) and loads its sessions. A failed load is
+// logged; the card stays open with what was loaded.
+void openClientCard(store::Database& db, WorkspaceState& s, const store::Row& client);
+// Clears the selection (the dashboard returns).
+void returnToDashboard(WorkspaceState& s);
+
+// The loaded row of a client id, or nullptr.
+const store::Row* findClient(const WorkspaceState& s, std::string_view id);
+
+}  // namespace sl::workspace
