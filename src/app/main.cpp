@@ -6,6 +6,8 @@
 //   → SIGINT/SIGTERM or window closed → server, database and its server stop.
 #include "app/options.hpp"
 #include "app/texts_source.hpp"
+#include "billing/billing_feature.hpp"
+#include "calendar/calendar_feature.hpp"
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
 #include "store/database.hpp"
@@ -202,6 +204,8 @@ int main(int argc, char** argv) {
         clients.database = [&database] { return database.ready.load(); };
         sl::workspace::registerClients(shell, std::move(clients));
     }
+    sl::billing::registerBilling(shell, {[&database] { return database.ready.load(); }});
+    sl::calendar::registerCalendar(shell, {[&database] { return database.ready.load(); }});
     sl::workspace::registerChartViewer(
         shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });

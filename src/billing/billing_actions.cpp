@@ -1,0 +1,223 @@
+// Routes of the journal and packages, the reload hook that keeps the open
+// card's packages current, and the wiring into the screen.
+#include "billing/billing_feature.hpp"
+#include "billing/journal_store.hpp"
+#include "billing/packages_store.hpp"
+#include "store/database.hpp"
+#include "store/diag_log.hpp"
+#include "workspace/clients_feature.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <chrono>
+#include <ctime>
+
+namespace sl::billing {
+
+using workspace::ActionContext;
+using workspace::BadRequest;
+using workspace::Region;
+using workspace::WorkspaceState;
+
+namespace {
+
+BillingWiring g_wiring;
+
+store::Database* database() { return g_wiring.database ? g_wiring.database() : nullptr; }
+
+std::int64_t nowUtcMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Every client's next ideal window from the published alert list.
+void loadNextWindows(store::Database& db, WorkspaceState& s) {
+    auto& windows = s.slice<JournalState>().nextWindows;
+    windows.clear();
+    const store::Rows alerts = db.transitAlerts();
+    const std::int64_t now = nowUtcMs();
+    for (const auto& row : alerts) {
+        if (!row.has("client_id") || !row.has("target_date")) continue;
+        std::string id = row.text("client_id");
+        if (windows.contains(id)) continue;
+        if (auto w = nextIdealWindow(alerts, id, now)) windows.emplace(std::move(id), *w);
+    }
+}
+
+void applyJournalFields(JournalForm& f, const workspace::Form& form) {
+    if (form.has("date")) f.date = form.get("date");
+    if (form.has("topic")) f.topic = form.get("topic");
+    if (form.has("notes")) f.notes = form.get("notes");
+    if (form.has("focus")) f.focus = form.get("focus");
+    if (form.has("fee")) f.fee = form.get("fee");
+    if (form.has("currency")) f.currency = form.get("currency");
+}
+
+void applySellFields(SellForm& f, const workspace::Form& form) {
+    if (form.has("name")) f.name = form.get("name");
+    if (form.has("sessions")) f.sessions = form.get("sessions");
+    if (form.has("purchased")) f.purchasedAt = form.get("purchased");
+    if (form.has("price")) f.price = form.get("price");
+    if (form.has("currency")) f.currency = form.get("currency");
+}
+
+std::string requiredId(const ActionContext& cx) {
+    std::string id = cx.form.get("id");
+    if (id.empty()) throw BadRequest("no id");
+    return id;
+}
+
+}  // namespace
+
+store::CalendarDate localToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
+    g_wiring = std::move(wiring);
+
+    shell.workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<JournalState>();
+        st.form.date = localToday().iso();
+        st.sell.purchasedAt = localToday().iso();
+    });
+
+    // The card's packages and counts come from the reloaded lists; the next
+    // ideal windows from the alert list as it stands at the reload.
+    shell.workspace.onReload([](WorkspaceState& s) {
+        if (auto* db = database()) loadNextWindows(*db, s);
+    });
+    shell.screen.addStylesheet("/billing.css");
+    shell.screen.addScript("/dictation.js");
+    workspace::addCardSection(workspace::CardSection::Packages, renderPackagesSection);
+    workspace::addCardSection(workspace::CardSection::Sessions, renderSessionTimeline);
+    workspace::addCardSection(workspace::CardSection::SessionForm, renderSessionForm);
+
+    shell.screen.addDialog({std::string(kSellDialog),
+                            [](const WorkspaceState& s) {
+                                return s.slice<JournalState>().sell.open &&
+                                       s.slice<workspace::SelectedClient>().client.has_value();
+                            },
+                            renderSellDialog,
+                            [](WorkspaceState& s) { s.slice<JournalState>().sell.open = false; }});
+
+    auto& actions = shell.actions;
+
+    // ---- session journal -------------------------------------------------
+    actions.add("journal", "field", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { applyJournalFields(s.slice<JournalState>().form, cx.form); });
+        cx.noRerender();
+    });
+
+    actions.add("journal", "add", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<JournalState>();
+            applyJournalFields(st.form, cx.form);
+            const std::string clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return;
+            auto values = validateJournal(st.form);
+            if (!values) return;  // the page's required fields keep this from happening
+            auto* db = database();
+            if (!db) return;
+            auto r = addSession(*db, clientId, *values);
+            if (!r) {
+                // The form keeps its contents; the list is unchanged.
+                store::logError("Error adding session:", r.error().message);
+                return;
+            }
+            resetAfterSave(st.form, localToday());
+            cx.changeCycle(s);
+        });
+    });
+
+    actions.add("journal", "delete", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        cx.edit([&](WorkspaceState& s) {
+            auto* db = database();
+            if (!db) return;
+            if (auto r = deleteSession(*db, id); !r) {
+                store::logError("Error deleting session:", r.error().message);
+                return;
+            }
+            cx.changeCycle(s);
+        });
+    });
+
+    actions.add("journal", "ai-delete", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        auto field = aiFieldFromName(cx.form.get("field"));
+        if (!field) throw BadRequest("unknown result field");
+        cx.edit([&](WorkspaceState& s) {
+            auto* db = database();
+            if (!db) return;
+            if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
+                store::logError("Error deleting AI result:", r.error().message);
+                return;
+            }
+            cx.changeCycle(s);
+        });
+    });
+
+    // ---- packages ----------------------------------------------------------
+    actions.add("packages", "sell-open", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.slice<JournalState>().sell.open = true; });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("packages", "field", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { applySellFields(s.slice<JournalState>().sell, cx.form); });
+        cx.noRerender();
+    });
+
+    actions.add("packages", "preset", [](ActionContext& cx) {
+        auto presets = packagePresets();
+        const std::string index = cx.form.get("index");
+        if (index.size() != 1 || index[0] < '0' || index[0] >= static_cast<char>('0' + presets.size()))
+            throw BadRequest("unknown preset");
+        const PackagePreset& p = presets[static_cast<std::size_t>(index[0] - '0')];
+        cx.edit([&](WorkspaceState& s) {
+            auto& sell = s.slice<JournalState>().sell;
+            applySellFields(sell, cx.form);
+            sell.name = std::string(s.texts.get(p.key));
+            sell.sessions = std::to_string(p.sessions);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("packages", "sell", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& sell = s.slice<JournalState>().sell;
+            applySellFields(sell, cx.form);
+            const std::string clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return;
+            auto values = validateSell(sell);
+            if (!values) return;  // nothing happens; the form stays open
+            auto* db = database();
+            if (!db) return;
+            if (auto r = sellPackage(*db, clientId, *values); !r) {
+                store::logError("Package could not be sold:", r.error().message);
+                return;
+            }
+            resetSellForm(sell, localToday());
+            s.enlargedDialogs.erase(std::string(kSellDialog));
+            cx.changeCycle(s);  // reloads the card's packages too
+        });
+    });
+
+    actions.add("packages", "delete", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        cx.edit([&](WorkspaceState& s) {
+            auto* db = database();
+            if (!db) return;
+            if (auto r = deletePackage(*db, id); !r) {
+                store::logError("Package delete failed:", r.error().message);
+                return;
+            }
+            cx.changeCycle(s);
+        });
+    });
+}
+
+}  // namespace sl::billing

@@ -1,0 +1,55 @@
+#pragma once
+// The session journal and packages on the client card: the "Add New Session
+// Note" form, the session timeline with its stored results, the packages
+// section and the sell dialog.
+//
+// Routes (POST /act/…):
+//   journal/field (form fields) · journal/add · journal/delete id
+//   journal/ai-delete id,field · journal/ai (disabled until the AI requests land)
+//   packages/sell-open · packages/preset index · packages/field · packages/sell
+//   packages/delete id
+#include "billing/journal.hpp"
+#include "billing/packages.hpp"
+#include "ui/html.hpp"
+#include "ui/texts.hpp"
+#include "workspace/shell.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace sl::store {
+class Database;
+}
+
+namespace sl::billing {
+
+inline constexpr std::string_view kSellDialog = "sell-package";
+
+struct BillingWiring {
+    // The open database, or nullptr while it is not ready.
+    std::function<store::Database*()> database;
+};
+
+// The feature's interface state (a slice of WorkspaceState); lives for the run.
+struct JournalState {
+    JournalForm form;
+    SellForm sell;
+    // Each client's next ideal window (earliest listed transit alert ahead),
+    // taken from the published alert list by every reload.
+    std::map<std::string, store::CalendarDate, std::less<>> nextWindows;
+};
+
+void registerBilling(workspace::Shell& shell, BillingWiring wiring);
+
+// ---- the card's sections (views; no SQL) ----------------------------------
+void renderPackagesSection(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+void renderSessionTimeline(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+void renderSessionForm(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+void renderSellDialog(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+
+// Today's date on the computer's calendar (the form defaults).
+store::CalendarDate localToday();
+
+}  // namespace sl::billing

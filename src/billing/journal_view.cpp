@@ -1,0 +1,206 @@
+// The session timeline and the "Add New Session Note" form of the card.
+#include "billing/billing_feature.hpp"
+#include "billing/billing_icons.hpp"
+#include "billing/note_markup.hpp"
+#include "billing/records.hpp"
+#include "billing/view_helpers.hpp"
+#include "ui/currency.hpp"
+#include "ui/icons.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <fmt/format.h>
+
+namespace sl::billing {
+
+using ui::flag;
+using ui::Html;
+using ui::Icon;
+
+namespace {
+
+struct AiFieldView {
+    AiField field;
+    std::string_view button, title, deleteTitle, cls;
+};
+constexpr AiFieldView kAiFields[] = {
+    {AiField::Summary, "aiSummaryBtn", "aiSummaryTitle", "aiSummaryDeleteTitle", "ai-summary"},
+    {AiField::Suggestions, "aiSuggestionsBtn", "aiSuggestionsTitle", "aiSuggestionsDeleteTitle", "ai-suggestions"},
+    {AiField::Comments, "aiCommentsBtn", "aiCommentsTitle", "aiCommentsDeleteTitle", "ai-comments"},
+};
+
+void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
+    h.open("li", {{"class", "timeline-item"}, {"data-session", s.id}});
+    h.leaf("span", {{"class", "timeline-marker"}, {"aria-hidden", "true"}}, "");
+    h.open("article", {{"class", "timeline-card notebook-card"}});
+    h.open("div", {{"class", "timeline-head"}});
+    h.open("div", {{"class", "timeline-title"}});
+    h.leaf("h4", {{"class", "serif-heading session-topic"}}, s.topic.empty() ? t.get("topicNotEntered") : s.topic);
+    h.open("div", {{"class", "session-date"}});
+    h.text(t.get("sessionDate"));
+    h.text(" ");
+    h.text(longDate(s.session_date, t));
+    if (!s.session_time.empty()) {
+        h.open("span", {{"class", "time-chip"}});
+        extraIcon(h, ExtraIcon::Clock);
+        h.text(s.session_time);
+        h.close("span");
+    }
+    h.close("div");
+    h.close("div");
+    h.open("div", {{"class", "timeline-tools"}});
+    if (!s.package_id.empty()) {
+        h.open("span", {{"class", "badge badge-package"}, {"title", t.get("sessionFromPackage")}});
+        extraIcon(h, ExtraIcon::Package);
+        h.text(t.get("sessionFromPackage"));
+        h.close("span");
+    } else {
+        h.leaf("span", {{"class", "badge badge-fee"}}, fmt::format("{}{}", shownCurrency(s.currency), s.fee));
+    }
+    // Receipts are issued by the receipts feature; until it is connected the
+    // button is shown disabled.
+    h.open("button", {{"type", "button"}, {"class", "btn btn-icon receipt-btn"}, {"title", t.get("receiptBtn")},
+                      {"aria-label", t.get("receiptBtn")}, flag("disabled")});
+    ui::icon(h, Icon::Receipt);
+    h.close("button");
+    h.open("button", {{"type", "button"}, {"class", "btn btn-icon session-delete"}, {"title", t.get("deleteSession")},
+                      {"aria-label", t.get("deleteSession")}, {"hx-post", "/act/journal/delete"},
+                      {"hx-vals", hxVals("id", s.id)}, {"hx-confirm", t.get("confirmDeleteSession")}});
+    ui::icon(h, Icon::Trash);
+    h.close("button");
+    h.close("div");
+    h.close("div");
+
+    if (s.notes.empty()) h.leaf("p", {{"class", "session-notes empty"}}, t.get("notWritten"));
+    else h.leaf("p", {{"class", "session-notes"}}, s.notes);  // line breaks kept by white-space: pre-wrap
+
+    if (!s.next_session_focus.empty()) {
+        h.open("div", {{"class", "next-focus"}});
+        h.leaf("div", {{"class", "next-focus-title"}}, t.get("nextSessionFocus"));
+        h.leaf("p", {{"class", "next-focus-text"}}, s.next_session_focus);
+        h.close("div");
+    }
+
+    if (!s.notes.empty()) {
+        h.open("div", {{"class", "ai-area"}});
+        h.open("div", {{"class", "ai-buttons"}});
+        for (const auto& f : kAiFields)
+            h.open("button", {{"type", "button"}, {"class", fmt::format("btn btn-small ai-btn {}", f.cls)},
+                              {"title", kAiPendingTitle}, flag("disabled")})
+                .text(t.get(f.button))
+                .close("button");
+        h.close("div");
+        for (const auto& f : kAiFields) {
+            const std::string& text = aiText(s, f.field);
+            if (text.empty()) continue;
+            h.open("section", {{"class", fmt::format("ai-result {}", f.cls)}});
+            h.open("div", {{"class", "ai-result-head"}});
+            h.leaf("h5", {{"class", "ai-result-title"}}, t.get(f.title));
+            h.open("button", {{"type", "button"}, {"class", "btn btn-icon ai-delete"}, {"title", t.get(f.deleteTitle)},
+                              {"aria-label", t.get(f.deleteTitle)}, {"hx-post", "/act/journal/ai-delete"},
+                              {"hx-vals", hxVals("id", s.id, "field", aiColumn(f.field))},
+                              {"hx-confirm", t.get("aiDeleteConfirm")}});
+            ui::icon(h, Icon::Trash);
+            h.close("button");
+            h.close("div");
+            renderNoteMarkup(h, text);
+            h.close("section");
+        }
+        h.close("div");
+    }
+    h.close("article");
+    h.close("li");
+}
+
+void dictationButton(Html& h, std::string_view target, const ui::Texts& t) {
+    // The page's speech recogniser (web/dictation.js) does the listening; the
+    // button carries the texts it shows and the alert for a platform without one.
+    const char* unsupported = t.turkish()
+                                  ? "Tarayıcınız sesli dikte özelliğini desteklemiyor. Chrome veya Edge kullanmayı deneyin."
+                                  : "Your browser does not support Speech recognition. Try using Google Chrome or Microsoft Edge.";
+    h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-dictation"}, {"data-dictation", target},
+                      {"data-lang", recognitionLanguage(t.code())}, {"data-idle", t.get("voiceDictation")},
+                      {"data-listening", t.get("dictationListening")}, {"data-unsupported", unsupported},
+                      {"title", t.get("voiceDictation")}});
+    extraIcon(h, ExtraIcon::Mic, "mic");
+    extraIcon(h, ExtraIcon::Stop, "stop");
+    h.leaf("span", {{"class", "dictation-label"}}, t.get("voiceDictation"));
+    h.close("button");
+}
+
+}  // namespace
+
+void renderSessionTimeline(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const auto& card = s.slice<workspace::SelectedClient>();
+    if (card.sessions.empty()) {
+        h.open("div", {{"class", "empty-state timeline-empty"}});
+        h.leaf("p", {{"class", "empty-title"}}, t.get("noSessionYet"));
+        h.leaf("p", {{"class", "empty-text"}}, t.get("noSessionText"));
+        h.close("div");
+        return;
+    }
+    h.open("ol", {{"class", "timeline"}, {"id", "session-timeline"}});
+    for (const auto& row : card.sessions) renderSessionEntry(h, sessionFromRow(row), t);
+    h.close("ol");
+}
+
+void renderSessionForm(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const JournalForm& f = s.slice<JournalState>().form;
+    constexpr std::string_view kField = "/act/journal/field";
+    h.open("form", {{"id", "session-form"}, {"class", "session-form notebook-card"}, {"autocomplete", "off"},
+                    {"hx-post", "/act/journal/add"}, {"hx-trigger", "submit"}});
+
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-date"}}, t.get("sessionDateLabel"));
+    h.empty("input", {{"type", "date"}, {"class", "field"}, {"id", "session-date"}, {"name", "date"},
+                      {"value", f.date}, flag("required"), {"hx-post", kField}});
+
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-topic"}}, t.get("sessionTopicLabel"));
+    h.empty("input", {{"type", "text"}, {"class", "field"}, {"id", "session-topic"}, {"name", "topic"},
+                      {"value", f.topic}, {"placeholder", t.get("topicPlaceholder")}, flag("required"),
+                      {"hx-post", kField}, {"hx-trigger", "input changed delay:400ms, change"}});
+
+    h.open("div", {{"class", "field-row fee-row"}});
+    h.open("div", {{"class", "fee-col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-fee"}}, t.get("feePlaceholder"));
+    h.empty("input", {{"type", "number"}, {"class", "field"}, {"id", "session-fee"}, {"name", "fee"},
+                      {"value", f.fee}, {"placeholder", "120"}, {"step", "any"}, flag("required"),
+                      {"hx-post", kField}});
+    h.close("div");
+    h.open("div", {{"class", "currency-col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-currency"}}, t.get("currencyUnit"));
+    ui::renderCurrencySelect(h, "currency", f.currency,
+                             {{"class", "field"}, {"id", "session-currency"}, {"hx-post", kField}});
+    h.close("div");
+    h.close("div");
+
+    h.open("div", {{"class", "label-row"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-notes"}}, t.get("sessionNotesLabel"));
+    dictationButton(h, "notes", t);
+    h.close("div");
+    h.leaf("textarea", {{"class", "field"}, {"id", "session-notes"}, {"name", "notes"}, {"rows", "8"},
+                        {"placeholder", t.get("notesPlaceholder")}, {"hx-post", kField},
+                        {"hx-trigger", "input changed delay:400ms, change"}},
+           f.notes);
+
+    h.open("div", {{"class", "label-row"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "session-focus"}}, t.get("nextSessionReminder"));
+    h.open("div", {{"class", "label-tools"}});
+    h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-suggest"}, {"title", kAiPendingTitle},
+                      flag("disabled")});
+    h.text(t.get("suggestFocusBtn"));
+    h.close("button");
+    dictationButton(h, "focus", t);
+    h.close("div");
+    h.close("div");
+    h.leaf("textarea", {{"class", "field"}, {"id", "session-focus"}, {"name", "focus"}, {"rows", "2"},
+                        {"placeholder", t.get("reminderPlaceholder")}, {"hx-post", kField},
+                        {"hx-trigger", "input changed delay:400ms, change"}},
+           f.focus);
+
+    h.open("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}, {"id", "session-save"}});
+    ui::icon(h, Icon::Plus);
+    h.text(t.get("saveSession"));
+    h.close("button");
+    h.close("form");
+}
+
+}  // namespace sl::billing

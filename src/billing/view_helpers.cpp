@@ -1,0 +1,38 @@
+#include "billing/view_helpers.hpp"
+
+#include "i18n/date_format.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <locale>
+
+namespace sl::billing {
+
+std::string hxVals(std::string_view key, std::string_view value) { return nlohmann::json{{key, value}}.dump(); }
+
+std::string hxVals(std::string_view k1, std::string_view v1, std::string_view k2, std::string_view v2) {
+    return nlohmann::json{{k1, v1}, {k2, v2}}.dump();
+}
+
+std::string longDate(store::CalendarDate d, const ui::Texts& t) {
+    using namespace std::chrono;
+    return i18n::formatDate(year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)},
+                                           day{static_cast<unsigned>(d.day)}},
+                            i18n::DateFormat::Long, t.code());
+}
+
+std::string groupedAmount(std::int64_t amount) {
+    // The computer's locale ("" = from the environment); a broken locale
+    // setting falls back to plain digits.
+    static const std::locale loc = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return fmt::format(loc, "{:L}", amount);
+}
+
+}  // namespace sl::billing

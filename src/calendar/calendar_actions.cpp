@@ -1,0 +1,203 @@
+// Routes of the calendar, the day window and the appointments panel.
+#include "billing/billing_feature.hpp"
+#include "billing/records.hpp"
+#include "calendar/appointments_store.hpp"
+#include "calendar/calendar_feature.hpp"
+#include "calendar/month_grid.hpp"
+#include "i18n/date_format.hpp"
+#include "store/database.hpp"
+#include "store/diag_log.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <chrono>
+
+namespace sl::calendar {
+
+using workspace::ActionContext;
+using workspace::BadRequest;
+using workspace::Region;
+using workspace::Slot;
+using workspace::WorkspaceState;
+
+namespace {
+
+CalendarWiring g_wiring;
+
+store::Database* database() { return g_wiring.database ? g_wiring.database() : nullptr; }
+
+void applyBookingFields(BookingForm& f, const workspace::Form& form) {
+    if (form.has("time")) f.time = form.get("time");
+    if (form.has("topic")) f.topic = form.get("topic");
+    if (form.has("fee")) f.fee = form.get("fee");
+    if (form.has("currency")) f.currency = form.get("currency");
+}
+
+const store::Row* findSession(const WorkspaceState& s, std::string_view id) {
+    for (const auto& r : s.slice<workspace::WorkspaceData>().sessions)
+        if (r.text("id") == id) return &r;
+    return nullptr;
+}
+
+void setStatus(ActionContext& cx, std::string_view status) {
+    std::string id = cx.form.get("id");
+    if (id.empty()) throw BadRequest("no id");
+    cx.edit([&](WorkspaceState& s) {
+        auto* db = database();
+        if (!db) return;
+        if (auto r = setAppointmentStatus(*db, id, status); !r) {
+            store::logError("Failed to update appointment status:", r.error().message);
+            return;
+        }
+        cx.changeCycle(s);
+    });
+}
+
+}  // namespace
+
+void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
+    g_wiring = std::move(wiring);
+
+    shell.workspace.edit([](WorkspaceState& s) {
+        auto today = billing::localToday();
+        s.slice<CalendarState>().shownMonth = {today.year, today.month, 1};
+    });
+
+    shell.screen.addSlot(Slot::SidebarBottom, 700, renderCalendar);
+    // After the dashboard's figure cards and buttons, before the birthdays.
+    shell.screen.addSlot(Slot::DashboardPanels, 950, renderUpcomingPanel);
+    shell.screen.addDialog({std::string(kDayDialog),
+                            [](const WorkspaceState& s) { return s.slice<CalendarState>().selectedDay.has_value(); },
+                            renderDayWindow,
+                            [](WorkspaceState& s) { s.slice<CalendarState>().selectedDay.reset(); }});
+
+    auto& actions = shell.actions;
+
+    actions.add("calendar", "month", [](ActionContext& cx) {
+        const std::string dir = cx.form.get("dir");
+        if (dir != "prev" && dir != "next") throw BadRequest("unknown direction");
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<CalendarState>();
+            st.shownMonth = dir == "prev" ? previousMonth(st.shownMonth) : nextMonth(st.shownMonth);
+        });
+        cx.rerender(Region::Sidebar);
+    });
+
+    actions.add("calendar", "day", [](ActionContext& cx) {
+        auto day = store::CalendarDate::parse(cx.form.get("date"));
+        if (!day) throw BadRequest("date is not YYYY-MM-DD");
+        cx.edit([&](WorkspaceState& s) { s.slice<CalendarState>().selectedDay = *day; });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("calendar", "search", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& f = s.slice<CalendarState>().booking;
+            f.search = cx.form.get("search");
+            applyBookingFields(f, cx.form);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("calendar", "choose", [](ActionContext& cx) {
+        const std::string id = cx.form.get("id");
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* c = workspace::findClient(s, id);
+            if (!c) throw BadRequest("unknown client");
+            auto& f = s.slice<CalendarState>().booking;
+            applyBookingFields(f, cx.form);
+            f.clientId = id;
+            f.clientName = c->text("name");
+            f.search.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("calendar", "change", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& f = s.slice<CalendarState>().booking;
+            applyBookingFields(f, cx.form);
+            f.clientId.clear();
+            f.clientName.clear();
+            f.search.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+
+    actions.add("calendar", "field", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { applyBookingFields(s.slice<CalendarState>().booking, cx.form); });
+        cx.noRerender();
+    });
+
+    actions.add("calendar", "book", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& st = s.slice<CalendarState>();
+            applyBookingFields(st.booking, cx.form);
+            if (!st.selectedDay) return;
+            auto booking = bookingValues(st.booking, *st.selectedDay, s.texts.turkish());
+            if (!booking) return;
+            auto* db = database();
+            if (!db) return;
+            if (auto r = bookSession(*db, *booking); !r) {
+                // The form keeps its values.
+                store::logError("Error scheduling calendar session:", r.error().message);
+                return;
+            }
+            resetBookingForm(st.booking);
+            cx.changeCycle(s);  // the window stays open
+        });
+    });
+
+    actions.add("calendar", "go-client", [](ActionContext& cx) {
+        const std::string id = cx.form.get("id");
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* c = workspace::findClient(s, id);
+            if (!c) throw BadRequest("unknown client");
+            auto* db = database();
+            if (!db) return;
+            workspace::openClientCard(*db, s, store::Row(*c));
+            s.slice<CalendarState>().selectedDay.reset();
+            s.enlargedDialogs.erase(std::string(kDayDialog));
+        });
+        cx.events().scrollTop();
+    });
+
+    actions.add("appointments", "confirm", [](ActionContext& cx) { setStatus(cx, "confirmed"); });
+    actions.add("appointments", "no-show", [](ActionContext& cx) { setStatus(cx, "no_show"); });
+
+    actions.add("appointments", "remind", [](ActionContext& cx) {
+        const std::string id = cx.form.get("id");
+        std::optional<std::string> link;
+        std::string noPhone;
+        cx.edit([&](WorkspaceState& s) {
+            const store::Row* row = findSession(s, id);
+            if (!row) throw BadRequest("unknown appointment");
+            const billing::Session appt = billing::sessionFromRow(*row);
+            const store::Row* client = workspace::findClient(s, appt.client_id);
+            auto digits = client ? whatsappDigits(client->text("phone")) : std::nullopt;
+            if (!digits) {
+                noPhone = std::string(s.texts.get("apptNoPhone"));
+                return;
+            }
+            using namespace std::chrono;
+            const auto& d = appt.session_date;
+            std::string date = i18n::formatDate(
+                year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)}, day{static_cast<unsigned>(d.day)}},
+                i18n::DateFormat::WeekdayDayMonth, s.texts.code());
+            std::string sign = reminderSignature(s.settings.astrologerName, s.texts.turkish());
+            std::string name = client->text("name");
+            link = whatsappLink(*digits, reminderMessage(s.texts, name, date, appt.session_time, sign));
+        });
+        cx.noRerender();
+        if (!link) {
+            cx.alert(noPhone);
+            return;
+        }
+        // Outside the lock: the desktop opener may take a moment.
+        if (auto r = cx.services().openExternal(*link); !r) {
+            store::logError("open_external failed, falling back to window.open:", r.error());
+            cx.events().openWindow(*link);
+        }
+    });
+}
+
+}  // namespace sl::calendar

@@ -1,0 +1,276 @@
+// The month calendar, the day window and the upcoming-appointments panel.
+#include "billing/billing_feature.hpp"
+#include "billing/billing_icons.hpp"
+#include "billing/records.hpp"
+#include "billing/view_helpers.hpp"
+#include "calendar/calendar_feature.hpp"
+#include "calendar/month_grid.hpp"
+#include "i18n/date_format.hpp"
+#include "i18n/fixed_lists.hpp"
+#include "ui/currency.hpp"
+#include "ui/dialog.hpp"
+#include "ui/icons.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace sl::calendar {
+
+using billing::extraIcon;
+using billing::ExtraIcon;
+using billing::hxVals;
+using ui::flag;
+using ui::Html;
+using ui::Icon;
+
+namespace {
+
+std::string formatStored(store::CalendarDate d, i18n::DateFormat f, const ui::Texts& t) {
+    using namespace std::chrono;
+    return i18n::formatDate(year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)},
+                                           day{static_cast<unsigned>(d.day)}},
+                            f, t.code());
+}
+
+std::int64_t nowUtcMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<billing::Session> allSessions(const workspace::WorkspaceState& s) {
+    const auto& rows = s.slice<workspace::WorkspaceData>().sessions;
+    std::vector<billing::Session> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(billing::sessionFromRow(r));
+    return out;
+}
+
+void renderDaySession(Html& h, const billing::Session& s, const workspace::WorkspaceState& ws, const ui::Texts& t) {
+    std::string name = s.client_name;
+    if (name.empty())
+        if (const store::Row* c = workspace::findClient(ws, s.client_id)) name = c->text("name");
+    h.open("li", {{"class", "day-session notebook-card"}});
+    h.leaf("div", {{"class", "day-session-client"}}, name);
+    h.open("div", {{"class", "day-session-meta"}});
+    h.leaf("span", {}, fmt::format("{} {}", t.get("sessionDate"), formatStored(s.session_date, i18n::DateFormat::Numeric, t)));
+    if (!s.session_time.empty()) {
+        h.open("span", {{"class", "time-chip"}});
+        extraIcon(h, ExtraIcon::Clock);
+        h.text(s.session_time);
+        h.close("span");
+    }
+    h.leaf("span", {{"class", "badge badge-fee"}}, fmt::format("{}{}", billing::shownCurrency(s.currency), s.fee));
+    h.close("div");
+    if (!s.topic.empty()) h.leaf("div", {{"class", "day-session-topic"}}, fmt::format("{} {}", t.get("topicLabel"), s.topic));
+    if (!s.notes.empty()) h.leaf("p", {{"class", "day-session-notes"}}, "\u201C" + s.notes + "\u201D");
+    h.open("div", {{"class", "day-session-tools"}});
+    h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-ghost"}, {"hx-post", "/act/journal/delete"},
+                      {"hx-vals", hxVals("id", s.id)}, {"hx-confirm", t.get("confirmDeleteSession")}});
+    ui::icon(h, Icon::Trash);
+    h.text(t.get("deleteSession"));
+    h.close("button");
+    h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline"}, {"hx-post", "/act/calendar/go-client"},
+                      {"hx-vals", hxVals("id", s.client_id)}},
+           t.get("goToClientProfile"));
+    h.close("div");
+    h.close("li");
+}
+
+void renderBookingForm(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const BookingForm& f = s.slice<CalendarState>().booking;
+    constexpr std::string_view kField = "/act/calendar/field";
+    h.open("form", {{"id", "booking-form"}, {"class", "booking-form"}, {"autocomplete", "off"},
+                    {"hx-post", "/act/calendar/book"}, {"hx-trigger", "submit"}});
+    h.leaf("h4", {{"class", "serif-heading booking-title"}}, t.get("scheduleSession"));
+    h.leaf("label", {{"class", "field-label"}, {"for", "booking-search"}}, t.get("selectClient"));
+    if (!f.clientId.empty()) {
+        h.open("div", {{"class", "booking-client"}});
+        h.leaf("span", {{"class", "booking-client-name"}}, f.clientName);
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-link"}, {"hx-post", "/act/calendar/change"}},
+               t.get("changeClient"));
+        h.close("div");
+    } else {
+        h.empty("input", {{"type", "search"}, {"class", "field"}, {"id", "booking-search"}, {"name", "search"},
+                          {"value", f.search}, {"placeholder", t.get("searchClient")},
+                          {"hx-post", "/act/calendar/search"}, {"hx-trigger", "input changed delay:250ms"}});
+        if (!f.search.empty()) {
+            std::vector<ClientChoice> choices;
+            for (const auto& c : s.slice<workspace::WorkspaceData>().clients)
+                choices.push_back({c.text("id"), c.text("name")});
+            auto found = suggestClients(choices, f.search);
+            if (found.empty()) {
+                h.leaf("p", {{"class", "booking-none"}}, t.get("noMatchedClients"));
+            } else {
+                h.open("ul", {{"class", "booking-suggestions"}});
+                for (const auto& c : found)
+                    h.open("li").leaf("button", {{"type", "button"}, {"class", "btn btn-ghost booking-suggestion"},
+                                                 {"hx-post", "/act/calendar/choose"}, {"hx-vals", hxVals("id", c.id)}},
+                                      c.name)
+                        .close("li");
+                h.close("ul");
+            }
+        }
+    }
+    h.open("div", {{"class", "field-row"}});
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "booking-time"}}, t.get("sessionTime"));
+    h.empty("input", {{"type", "time"}, {"class", "field"}, {"id", "booking-time"}, {"name", "time"},
+                      {"value", f.time}, {"hx-post", kField}});
+    h.close("div");
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "booking-topic"}}, t.get("sessionTopic"));
+    h.empty("input", {{"type", "text"}, {"class", "field"}, {"id", "booking-topic"}, {"name", "topic"},
+                      {"value", f.topic}, {"placeholder", t.turkish() ? "Planlanmış Seans" : "Scheduled Session"},
+                      {"hx-post", kField}, {"hx-trigger", "input changed delay:400ms, change"}});
+    h.close("div");
+    h.close("div");
+    h.open("div", {{"class", "field-row"}});
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "booking-fee"}}, "Ücret / Fee");
+    h.empty("input", {{"type", "number"}, {"class", "field"}, {"id", "booking-fee"}, {"name", "fee"},
+                      {"value", f.fee}, {"step", "any"}, {"hx-post", kField}});
+    h.close("div");
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", "booking-currency"}}, t.get("currencyUnit"));
+    ui::renderCurrencySelect(h, "currency", f.currency,
+                             {{"class", "field"}, {"id", "booking-currency"}, {"hx-post", kField}});
+    h.close("div");
+    h.close("div");
+    h.leaf("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}, {"id", "booking-save"},
+                      flag("disabled", f.clientId.empty())},
+           t.get("savePlan"));
+    h.close("form");
+}
+
+}  // namespace
+
+void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const auto& st = s.slice<CalendarState>();
+    const store::CalendarDate shown = st.shownMonth;
+    const auto sessions = allSessions(s);
+    const MonthGrid g = buildMonthGrid(shown.year, shown.month, sessions, billing::localToday());
+    h.open("section", {{"class", "session-calendar notebook-card"}, {"id", "session-calendar"}});
+    h.leaf("h3", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
+    h.open("div", {{"class", "calendar-nav"}});
+    h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"}, {"hx-post", "/act/calendar/month"},
+                      {"hx-vals", hxVals("dir", "prev")}, {"aria-label", "←"}},
+           "←");
+    h.leaf("span", {{"class", "calendar-month"}},
+           fmt::format("{} {}", i18n::monthNames(t.code())[static_cast<std::size_t>(shown.month - 1)], shown.year));
+    h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"}, {"hx-post", "/act/calendar/month"},
+                      {"hx-vals", hxVals("dir", "next")}, {"aria-label", "→"}},
+           "→");
+    h.close("div");
+    h.open("div", {{"class", "calendar-grid"}, {"role", "grid"}});
+    for (auto name : i18n::weekdayNames(t.code())) h.leaf("div", {{"class", "calendar-weekday"}}, name);
+    for (int i = 0; i < g.leadingBlanks; ++i) h.leaf("div", {{"class", "calendar-blank"}}, "");
+    const std::string scheduleTip = t.turkish() ? "Seans Planla" : "Schedule Session";
+    for (const auto& d : g.days) {
+        std::string cls = "calendar-day";
+        if (d.sessionCount > 0) cls += d.todayOrLater ? " has-sessions upcoming" : " has-sessions past";
+        std::string tip = d.sessionCount > 0 ? fmt::format("{} seans", d.sessionCount) : scheduleTip;
+        h.open("button", {{"type", "button"}, {"class", cls}, {"title", tip}, {"data-date", d.date.iso()},
+                          {"hx-post", "/act/calendar/day"}, {"hx-vals", hxVals("date", d.date.iso())}});
+        h.text(std::to_string(d.day));
+        if (d.sessionCount > 0) h.leaf("span", {{"class", "calendar-dot"}, {"aria-hidden", "true"}}, "");
+        h.close("button");
+    }
+    h.close("div");
+    h.close("section");
+}
+
+void renderDayWindow(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const auto& st = s.slice<CalendarState>();
+    if (!st.selectedDay) return;
+    const store::CalendarDate day = *st.selectedDay;
+    ui::DialogModel m;
+    m.id = std::string(kDayDialog);
+    m.title = fmt::format("{} {} {} - {}", day.day, i18n::monthNames(t.code())[static_cast<std::size_t>(day.month - 1)],
+                          day.year, t.get("dailySessions"));
+    m.enlargeable = true;
+    m.enlarged = s.enlargedDialogs.contains(m.id);
+    m.widthClass = "dialog-day";
+    ui::renderDialog(h, m, t, [&] {
+        const auto sessions = allSessions(s);
+        const auto ofDay = sessionsOfDay(sessions, day);
+        h.open("div", {{"class", m.enlarged ? "day-list enlarged" : "day-list"}});
+        if (ofDay.empty()) {
+            h.leaf("p", {{"class", "day-none"}},
+                   t.turkish() ? "Bu güne kayıtlı seans bulunmamaktadır." : "No sessions scheduled for this day.");
+        } else {
+            h.open("ul", {{"class", "day-sessions"}});
+            for (const auto* session : ofDay) renderDaySession(h, *session, s, t);
+            h.close("ul");
+        }
+        h.close("div");
+        h.empty("hr", {{"class", "rule"}});
+        renderBookingForm(h, s, t);
+    });
+}
+
+void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const auto sessions = allSessions(s);
+    const auto list = upcomingAppointments(sessions, nowUtcMs());
+    if (list.empty()) return;
+    h.open("section", {{"class", "appointments-panel notebook-card"}, {"id", "upcoming-appointments"}});
+    h.open("h3", {{"class", "serif-heading panel-title"}});
+    ui::icon(h, Icon::Calendar);
+    h.text(t.get("apptTitle"));
+    h.leaf("span", {{"class", "pill"}}, std::to_string(list.size()));
+    h.close("h3");
+    h.open("ul", {{"class", "appointment-list"}});
+    for (const auto& a : list) {
+        const auto date = store::CalendarDate::parse(a.dateStr).value_or(store::CalendarDate{});
+        h.open("li", {{"class", "appointment-row"}, {"data-appointment", a.id}});
+        std::string chip = a.when == "today"      ? std::string(t.get("apptToday"))
+                           : a.when == "tomorrow" ? std::string(t.get("apptTomorrow"))
+                                                  : formatStored(date, i18n::DateFormat::DayShortMonth, t);
+        h.leaf("span", {{"class", "appt-chip when-" + a.when}}, chip);
+        h.open("div", {{"class", "appt-main"}});
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-link appt-client"}, {"hx-post", "/act/client/open"},
+                          {"hx-vals", hxVals("id", a.clientId)}},
+               a.clientName);
+        h.open("div", {{"class", "appt-when"}});
+        if (!a.time.empty()) {
+            extraIcon(h, ExtraIcon::Clock);
+            h.text(a.time);
+            h.text(" · ");
+        }
+        h.text(formatStored(date, i18n::DateFormat::ShortWeekdayDayMonth, t));
+        if (a.status == "confirmed") h.leaf("span", {{"class", "badge badge-confirmed"}}, t.get("apptConfirmed"));
+        h.close("div");
+        h.close("div");
+        h.open("div", {{"class", "appt-tools"}});
+        // The pre-session brief is a request of the AI assistant; until it is
+        // connected the button is shown disabled.
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-brief"},
+                          {"title", billing::kAiPendingTitle}, {"aria-label", t.get("briefBtn")}, flag("disabled")});
+        ui::icon(h, Icon::Sparkles);
+        h.close("button");
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-remind"}, {"title", t.get("apptRemind")},
+                          {"aria-label", t.get("apptRemind")}, {"hx-post", "/act/appointments/remind"},
+                          {"hx-vals", hxVals("id", a.id)}});
+        extraIcon(h, ExtraIcon::Message);
+        h.close("button");
+        if (a.status != "confirmed") {
+            h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-confirm"}, {"title", t.get("apptConfirm")},
+                              {"aria-label", t.get("apptConfirm")}, {"hx-post", "/act/appointments/confirm"},
+                              {"hx-vals", hxVals("id", a.id)}});
+            ui::icon(h, Icon::Check);
+            h.close("button");
+        }
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-noshow"}, {"title", t.get("apptNoShow")},
+                          {"aria-label", t.get("apptNoShow")}, {"hx-post", "/act/appointments/no-show"},
+                          {"hx-vals", hxVals("id", a.id)}});
+        extraIcon(h, ExtraIcon::X);
+        h.close("button");
+        h.close("div");
+        h.close("li");
+    }
+    h.close("ul");
+    h.close("section");
+}
+
+}  // namespace sl::calendar
