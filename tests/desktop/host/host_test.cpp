@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,11 +49,13 @@ auto onGtk(F f) -> decltype(f()) {
             return G_SOURCE_REMOVE;
         },
         task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-    if (future.wait_for(20s) != std::future_status::ready) throw std::runtime_error("GTK loop not answering");
+    if (future.wait_for(60s) != std::future_status::ready) throw std::runtime_error("GTK loop not answering");
     return future.get();
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+// Generous limits: the suite may run on a loaded machine; a wait only
+// lasts long when something is wrong.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -138,7 +141,9 @@ ChooserView inspectChooser() {
     });
 }
 
-// Accepts the shown save dialog with `target`, or cancels it (empty path).
+// Accepts the shown save dialog with `target` (a file name in an existing
+// folder), or cancels it (empty path). An existing file is replaced as if the
+// user had confirmed GTK's overwrite question.
 bool answerChooser(const fs::path& target) {
     return onGtk([target] {
         auto* dialog = findToplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
@@ -146,8 +151,16 @@ bool answerChooser(const fs::path& target) {
         if (target.empty()) {
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         } else {
-            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), target.c_str());
-            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), target.filename().c_str());
+            auto* chooser = GTK_FILE_CHOOSER(dialog);
+            g_signal_connect(chooser, "confirm-overwrite",
+                             G_CALLBACK(+[](GtkFileChooser*, gpointer) -> GtkFileChooserConfirmation {
+                                 return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+                             }),
+                             nullptr);
+            gtk_file_chooser_set_current_folder(chooser, target.parent_path().c_str());
+            gtk_file_chooser_set_current_name(chooser, target.filename().c_str());
+            // The chooser checks the typed name (asynchronously) and then
+            // answers with its own response.
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
         }
         return true;
@@ -346,10 +359,27 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
     fs::path out = s_root / "saved";
     fs::create_directories(out);
 
-    std::string failure;  // first failure seen by the driver
-    auto check = [&](bool ok, const std::string& what) {
-        if (!ok && failure.empty()) failure = what;
+    std::string failure;  // the driver's first failed step; it stops there
+    auto check = [](bool ok, const std::string& what) {
+        if (!ok) throw std::runtime_error(what);
         return ok;
+    };
+    // A save call in flight. Leaving a step early closes the window first, so
+    // the waiting call returns and the future can be destroyed.
+    using SaveResult = std::expected<bool, std::string>;
+    struct SaveCall {
+        sl::host::DesktopHost& host;
+        std::future<SaveResult> future;
+        ~SaveCall() {
+            if (future.valid() && future.wait_for(0s) != std::future_status::ready) host.quit();
+        }
+        SaveResult get() {
+            if (future.wait_for(60s) != std::future_status::ready) throw std::runtime_error("save call did not return");
+            return future.get();
+        }
+    };
+    auto startSave = [&](std::function<SaveResult()> call) {
+        return SaveCall{host, std::async(std::launch::async, std::move(call))};
     };
 
     std::thread driver([&] {
@@ -403,8 +433,7 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             // savePdf: the dialog offers the name and the PDF filter; the bytes
             // are written exactly; the window keeps answering meanwhile.
             std::vector<std::uint8_t> pdf{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 0, 255, 10, 13};
-            auto saving = std::async(std::launch::async,
-                                     [&] { return host.services().savePdf(pdf, "Ada Lovelace · Natal.pdf"); });
+            auto saving = startSave([&] { return host.services().savePdf(pdf, "Ada Lovelace · Natal.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "save dialog shown");
             auto chooser = inspectChooser();
             check(chooser.currentName == "Ada Lovelace · Natal.pdf", "suggested name: " + chooser.currentName);
@@ -416,8 +445,7 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             check(readFile(out / "report.pdf") == std::string(pdf.begin(), pdf.end()), "PDF bytes exact");
 
             // Cancelled: false and no file.
-            auto cancelled = std::async(std::launch::async,
-                                        [&] { return host.services().savePdf(pdf, "never.pdf"); });
+            auto cancelled = startSave([&] { return host.services().savePdf(pdf, "never.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "second dialog shown");
             answerChooser({});
             auto c = cancelled.get();
@@ -426,8 +454,7 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
 
             // saveText: CSV filter, byte-order mark kept as EF BB BF.
             const std::string csv = "\xEF\xBB\xBF" "Name,City\r\nAda,\xC4\xB0zmir\r\n";
-            auto text = std::async(std::launch::async,
-                                   [&] { return host.services().saveText(csv, "clients-2026-12-15.csv"); });
+            auto text = startSave([&] { return host.services().saveText(csv, "clients-2026-12-15.csv"); });
             check(waitUntil([] { return inspectChooser().shown; }), "text dialog shown");
             check(inspectChooser().filterName == "CSV", "CSV filter");
             answerChooser(out / "clients.csv");
@@ -435,27 +462,25 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             check(t.has_value() && *t, "saveText answers true");
             check(readFile(out / "clients.csv") == csv, "CSV bytes exact");
 
-            // A write the system refuses comes back as its error text.
-            auto denied = std::async(std::launch::async,
-                                     [&] { return host.services().savePdf(pdf, "x.pdf"); });
+            // A write the system refuses comes back as its error text: the
+            // full-disk device answers every write with ENOSPC.
+            auto denied = startSave([&] { return host.services().savePdf(pdf, "x.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "third dialog shown");
-            fs::create_directories(out / "taken.pdf");  // a folder where the file should go
-            answerChooser(out / "taken.pdf");
+            answerChooser("/dev/full");
             auto d = denied.get();
-            check(!d && d.error() == "Is a directory",
+            check(!d && d.error() == "No space left on device",
                   "error text: " + (d ? std::string("none") : d.error()));
 
             // A save dialog still open when the window goes answers "cancelled".
-            auto pendingAtClose = std::async(std::launch::async,
-                                             [&] { return host.services().savePdf(pdf, "late.pdf"); });
+            auto pendingAtClose = startSave([&] { return host.services().savePdf(pdf, "late.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "last dialog shown");
             host.quit();
             auto late = pendingAtClose.get();
             check(late.has_value() && !*late, "dialog open at close answers false");
         } catch (const std::exception& e) {
-            check(false, e.what());
-            host.quit();
+            failure = e.what();
         }
+        host.quit();
     });
 
     EXPECT_EQ(host.run(page.url()), 0);
