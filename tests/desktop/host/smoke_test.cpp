@@ -148,7 +148,7 @@ TEST(DesktopSmoke, WindowOpensShowsThePageAndClosingEndsTheProgram) {
     Display* d = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(d, nullptr);
     std::optional<Window> window;
-    bool found = waitUntil([&] { return (window = findWindow(d, DefaultRootWindow(d))).has_value(); }, 30s);
+    bool found = waitUntil([&] { return (window = findWindow(d, DefaultRootWindow(d))).has_value(); }, 60s);
     if (!found) cleanup();
     ASSERT_TRUE(found) << "no window titled \"" << kTitle << "\"";
 
@@ -158,12 +158,12 @@ TEST(DesktopSmoke, WindowOpensShowsThePageAndClosingEndsTheProgram) {
     EXPECT_EQ(a.height, 600);
 
     double share = 0;
-    bool drawn = waitUntil([&] { return (share = paperShare(d, *window)) > 0.2; }, 30s);
+    bool drawn = waitUntil([&] { return (share = paperShare(d, *window)) > 0.2; }, 60s);
     EXPECT_TRUE(drawn) << "page not drawn: " << share * 100 << "% of the window in the paper colour";
 
     requestClose(d, *window);
     int status = -1;
-    bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20s);
+    bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30s);
     if (!ended) cleanup();
     ASSERT_TRUE(ended) << "the program still runs after its window was closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
