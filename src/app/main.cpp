@@ -15,6 +15,8 @@
 #include "store/keyring.hpp"
 #include "store/pg_cluster.hpp"
 #include "store/preferences.hpp"
+#include "engine/ephemeris.hpp"
+#include "timing/alert_refresh.hpp"
 #include "workspace/chart_viewer_actions.hpp"
 #include "workspace/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
@@ -88,6 +90,9 @@ struct DatabaseRun {
                 db = std::make_unique<sl::store::Database>(server->connectionString);
                 service = db.get();
             }
+            // The transit-alert scan runs on the service's own worker; the
+            // first refresh follows the opening.
+            sl::timing::installAlertRefresher(*service);
             auto opened = service->open();  // logs its own failure
             if (opened) ready = service;
             ws.databaseOpened(opened.has_value(), opened ? std::string() : opened.error());
@@ -179,6 +184,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     sl::store::setLogDirectory(dataDir);
+
+    // Charts need the Swiss Ephemeris data files; the engine never falls back
+    // to a less precise model, so a missing file is reported now, once.
+    if (auto ephemeris = sl::engine::initEphemeris(); !ephemeris)
+        sl::store::logError("Ephemeris initialization failed:", ephemeris.error());
 
     // Preferences and the service key are read once, before the first data load.
     sl::store::PreferenceStore preferences(dataDir);
