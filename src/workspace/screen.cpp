@@ -68,8 +68,11 @@ void Screen::renderClientList(Html& h, const WorkspaceState& s) const {
     h.open("div", {{"id", "client-list"}, {"class", "client-list"}});
     if (s.db == DbPhase::Loading) {
         // Polls until the database service has finished opening; the marker
-        // disappears from the markup then, and with it the polling.
-        h.open("div", {{"class", "list-state loading"},
+        // disappears from the markup then, and with it the polling. The id
+        // keeps the morph from recycling this element as some other <div>,
+        // which would carry the timer along and redraw the app for ever.
+        h.open("div", {{"id", "db-loading-poll"},
+                       {"class", "list-state loading"},
                        {"hx-get", "/view/app"},
                        {"hx-trigger", "every 400ms"},
                        {"aria-live", "polite"}});
