@@ -8,6 +8,7 @@
 #include "app/texts_source.hpp"
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
+#include "server/asset_table.hpp"
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
 #include "store/database.hpp"
@@ -252,7 +253,11 @@ int main(int argc, char** argv) {
 
 #if defined(SL_HAVE_HOST)
     std::unique_ptr<sl::host::DesktopHost> host;
-    if (desktop) host = std::make_unique<sl::host::DesktopHost>(dataDir);
+    if (desktop) {
+        host = std::make_unique<sl::host::DesktopHost>(dataDir);
+        if (auto* icon = sl::server::findAsset(sl::server::builtinAssets(), "/icon.png"))
+            host->setIconPng(sl::server::decompressedBody(*icon));
+    }
 #endif
     sl::server::BrowserServices browserServices;
     sl::ui::NativeServices* services = &browserServices;
