@@ -1,5 +1,7 @@
 #include "billing/billing_icons.hpp"
 
+#include "ui/icons.hpp"
+
 #include <string>
 
 namespace sl::billing {
@@ -24,13 +26,7 @@ std::string_view pathsOf(ExtraIcon i) {
 }  // namespace
 
 void extraIcon(ui::Html& h, ExtraIcon which, std::string_view extraClass) {
-    std::string cls = "icon";
-    if (!extraClass.empty()) cls += " " + std::string(extraClass);
-    h.open("svg", {{"class", cls}, {"viewBox", "0 0 24 24"}, {"fill", "none"}, {"stroke", "currentColor"},
-                   {"stroke-width", "2"}, {"stroke-linecap", "round"}, {"stroke-linejoin", "round"},
-                   {"aria-hidden", "true"}});
-    h.raw(pathsOf(which));  // constant shapes of this file
-    h.close("svg");
+    ui::iconFrame(h, pathsOf(which), extraClass);  // constant shapes of this file
 }
 
 }  // namespace sl::billing

@@ -55,7 +55,7 @@ std::string_view shape(Icon which) {
 
 }  // namespace
 
-void icon(Html& h, Icon which, std::string_view extraClass) {
+void iconFrame(Html& h, std::string_view shapes, std::string_view extraClass) {
     std::string cls = "icon";
     if (!extraClass.empty()) {
         cls += ' ';
@@ -70,8 +70,10 @@ void icon(Html& h, Icon which, std::string_view extraClass) {
                    {"stroke-linejoin", "round"},
                    {"aria-hidden", "true"},
                    {"focusable", "false"}});
-    h.raw(shape(which));
+    h.raw(shapes);
     h.close("svg");
 }
+
+void icon(Html& h, Icon which, std::string_view extraClass) { iconFrame(h, shape(which), extraClass); }
 
 }  // namespace sl::ui

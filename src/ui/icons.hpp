@@ -16,4 +16,8 @@ enum class Icon {
 // Writes <svg class="icon {extraClass}" aria-hidden="true">…</svg>.
 void icon(Html& h, Icon which, std::string_view extraClass = {});
 
+// The same frame around shapes of a feature's own icon set. `shapes` must be
+// constant markup of the caller (it goes in unescaped).
+void iconFrame(Html& h, std::string_view shapes, std::string_view extraClass = {});
+
 }  // namespace sl::ui

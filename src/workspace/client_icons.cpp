@@ -1,5 +1,7 @@
 #include "workspace/client_icons.hpp"
 
+#include "ui/icons.hpp"
+
 namespace sl::workspace {
 
 namespace {
@@ -33,22 +35,7 @@ std::string_view shape(ClientIcon which) {
 }  // namespace
 
 void clientIcon(ui::Html& h, ClientIcon which, std::string_view extraClass) {
-    std::string cls = "icon";
-    if (!extraClass.empty()) {
-        cls += ' ';
-        cls += extraClass;
-    }
-    h.open("svg", {{"class", cls},
-                   {"viewBox", "0 0 24 24"},
-                   {"fill", "none"},
-                   {"stroke", "currentColor"},
-                   {"stroke-width", "2"},
-                   {"stroke-linecap", "round"},
-                   {"stroke-linejoin", "round"},
-                   {"aria-hidden", "true"},
-                   {"focusable", "false"}});
-    h.raw(shape(which));
-    h.close("svg");
+    ui::iconFrame(h, shape(which), extraClass);
 }
 
 }  // namespace sl::workspace
