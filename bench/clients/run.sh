@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Prints the client-screen figures (goal: each ≤ 50 ms p95 server time).
+#   bench/clients/run.sh [build dir] [repetitions]
+set -euo pipefail
+build="${1:-build}"
+reps="${2:-60}"
+cmake --build "$build" --target clients_screen_bench >/dev/null
+"$build/bench/clients/clients_screen_bench" "$reps"
