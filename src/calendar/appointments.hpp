@@ -1,6 +1,7 @@
 #pragma once
 // Booked sessions (appointments): the booking values, the upcoming list of the
 // dashboard, the forward-only status rule and the WhatsApp reminder.
+#include "ui/links.hpp"
 #include "billing/records.hpp"
 #include "store/value.hpp"
 #include "ui/texts.hpp"
@@ -93,12 +94,8 @@ std::string reminderSignature(std::string_view astrologerName, bool turkish);
 std::string reminderMessage(const ui::Texts& texts, std::string_view name, std::string_view date,
                             std::string_view time, std::string_view sign);
 
-// encodeURIComponent: everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) is
-// percent-encoded as UTF-8 bytes.
-std::string encodeUriComponent(std::string_view text);
-
-// WhatsApp's click-to-chat link: "https://wa.me/" + digits + "?text=" +
-// the encoded message.
-std::string whatsappLink(std::string_view digits, std::string_view message);
+// The shared link builders, under the names this feature's callers use.
+using ui::encodeUriComponent;
+using ui::whatsappLink;
 
 }  // namespace sl::calendar

@@ -104,23 +104,6 @@ std::string whatsAppDigits(std::string_view phone) {
     return digits;
 }
 
-std::string whatsAppLink(std::string_view digits, std::string_view message) {
-    // encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is escaped.
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string q;
-    for (unsigned char c : message) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-            q.push_back(static_cast<char>(c));
-        } else {
-            q.push_back('%');
-            q.push_back(hex[c >> 4]);
-            q.push_back(hex[c & 15]);
-        }
-    }
-    return "https://wa.me/" + std::string(digits) + "?text=" + q;
-}
-
 std::string whatsAppMessage(std::string_view name, std::string_view title, std::string_view astrologerName,
                             bool turkish) {
     std::string signature(store::trimView(astrologerName));
@@ -446,7 +429,7 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
             if (!row) throw BadRequest("unknown client");
             const std::string digits = whatsAppDigits(row->text("phone"));
             if (digits.empty()) return;
-            url = whatsAppLink(digits, whatsAppMessage(row->text("name"), "Solar Return", s.settings.astrologerName,
+            url = whatsappLink(digits, whatsAppMessage(row->text("name"), "Solar Return", s.settings.astrologerName,
                                                        s.texts.turkish()));
         });
         if (!url.empty()) cx.services().openExternal(url);

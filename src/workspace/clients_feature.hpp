@@ -15,6 +15,7 @@
 // Entries that belong to other features are handed to their routes when
 // those are registered (chart/open, timemap/open, journey/open,
 // outreach/compose, backup/demo); until then they do nothing.
+#include "ui/links.hpp"
 #include "store/geocoding.hpp"
 #include "workspace/birthdays.hpp"
 #include "workspace/client_card.hpp"
@@ -96,7 +97,7 @@ void renderPlaceField(ui::Html& h, const PlaceSearch& f, const ui::Texts& t, std
 // The digits of a phone number for WhatsApp's click-to-chat path ("" when
 // there are none), and the link for a message.
 std::string whatsAppDigits(std::string_view phone);
-std::string whatsAppLink(std::string_view digits, std::string_view message);
+using ui::whatsappLink;  // the shared click-to-chat link
 // "Hi {name}, an important cycle is approaching in your chart: {title}. …"
 // in English, or its Turkish form for the Turkish interface.
 std::string whatsAppMessage(std::string_view name, std::string_view title, std::string_view astrologerName,

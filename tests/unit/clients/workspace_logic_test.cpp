@@ -213,5 +213,5 @@ TEST(WhatsApp, DigitsMessageAndLink) {
     EXPECT_EQ(whatsAppMessage("Ana", "Solar Return", "  ", false),
               "Hi Ana, an important cycle is approaching in your chart: Solar Return. Shall we schedule a session to "
               "navigate this transit together? — Your Astrologer");
-    EXPECT_EQ(whatsAppLink("15550102030", "Hi Ana & co?"), "https://wa.me/15550102030?text=Hi%20Ana%20%26%20co%3F");
+    EXPECT_EQ(whatsappLink("15550102030", "Hi Ana & co?"), "https://wa.me/15550102030?text=Hi%20Ana%20%26%20co%3F");
 }
