@@ -63,6 +63,17 @@ void Screen::renderSlot(Html& h, Slot slot, const WorkspaceState& s) const {
 void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t);
 void renderLanguageMenu(Html& h, const WorkspaceState& s, const ui::Texts& t);
 
+// The failed opening, shown in place of data (the list and the dashboard).
+static void renderDatabaseFailure(Html& h, const WorkspaceState& s, std::string_view cls) {
+    h.open("div", {{"class", cls}, {"role", "alert"}});
+    ui::icon(h, Icon::Alert);
+    h.open("div");
+    h.leaf("strong", {}, s.texts.get("databaseFailed"));
+    h.leaf("p", {{"class", "error-text"}}, s.dbError);
+    h.close("div");
+    h.close("div");
+}
+
 void Screen::renderClientList(Html& h, const WorkspaceState& s) const {
     const auto& t = s.texts;
     h.open("div", {{"id", "client-list"}, {"class", "client-list"}});
@@ -80,13 +91,7 @@ void Screen::renderClientList(Html& h, const WorkspaceState& s) const {
         h.text(t.get("databaseLoading"));
         h.close("div");
     } else if (s.db == DbPhase::Failed) {
-        h.open("div", {{"class", "list-state failed"}, {"role", "alert"}});
-        ui::icon(h, Icon::Alert);
-        h.open("div");
-        h.leaf("strong", {}, t.get("databaseFailed"));
-        h.leaf("p", {{"class", "error-text"}}, s.dbError);
-        h.close("div");
-        h.close("div");
+        renderDatabaseFailure(h, s, "list-state failed");
     } else {
         renderSlot(h, Slot::SidebarList, s);
     }
@@ -172,13 +177,7 @@ void Screen::renderMain(Html& h, const WorkspaceState& s) const {
         h.leaf("p", {{"class", "dashboard-subtitle"}}, t.get("subtitle"));
         h.close("header");
         if (s.db == DbPhase::Failed) {
-            h.open("div", {{"class", "notebook-card db-error"}, {"role", "alert"}});
-            ui::icon(h, Icon::Alert);
-            h.open("div");
-            h.leaf("strong", {}, t.get("databaseFailed"));
-            h.leaf("p", {{"class", "error-text"}}, s.dbError);
-            h.close("div");
-            h.close("div");
+            renderDatabaseFailure(h, s, "notebook-card db-error");
         } else {
             renderSlot(h, Slot::DashboardPanels, s);
         }
