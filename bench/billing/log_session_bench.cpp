@@ -6,6 +6,7 @@
 // package with sessions left.
 #include "billing/billing_feature.hpp"
 #include "billing/journal_store.hpp"
+#include "../support/bench_support.hpp"
 #include "store/database.hpp"
 #include "store/pg_cluster.hpp"
 #include "ui/native_services.hpp"
@@ -26,30 +27,9 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-struct NoServices : sl::ui::NativeServices {
-    std::expected<bool, std::string> savePdf(const std::vector<std::uint8_t>&, const std::string&) override {
-        return false;
-    }
-    std::expected<bool, std::string> saveText(const std::string&, const std::string&) override { return false; }
-    std::expected<void, std::string> openExternal(const std::string&) override { return {}; }
-};
-
-void must(const sl::store::QueryResult& r, const char* what) {
-    if (!r) {
-        fmt::print(stderr, "{}: {}\n", what, r.error().message);
-        std::exit(1);
-    }
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
-}  // namespace
+using sl::bench::must;
+using sl::bench::NoServices;
+using sl::bench::percentile;
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
