@@ -18,9 +18,6 @@
 #include "store/preferences.hpp"
 #include "engine/ephemeris.hpp"
 #include "timing/alert_refresh.hpp"
-#include "timing/profection.hpp"
-#include "engine/houses.hpp"
-#include "engine/time.hpp"
 #include "workspace/chart_viewer_actions.hpp"
 #include "workspace/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
@@ -42,7 +39,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -217,29 +213,7 @@ int main(int argc, char** argv) {
     {
         sl::workspace::ClientsWiring clients;
         clients.database = [&database] { return database.ready.load(); };
-        // The birthday line's full profection needs the natal Ascendant, so
-        // only clients with coordinates get the sign and the Lord of the Year.
-        clients.profection = [](const sl::store::Row& c, std::int64_t atMs)
-            -> std::optional<sl::workspace::FullProfection> {
-            auto lat = c.optNumber("latitude");
-            auto lon = c.optNumber("longitude");
-            auto date = c.optDate("birth_date");
-            if (!lat || !lon || !date) return std::nullopt;
-            try {
-                auto time = c.optText("birth_time");
-                auto zone = c.optText("timezone").value_or("");
-                std::optional<std::string_view> t;
-                if (time) t = *time;
-                double birth = sl::engine::localToUtc(date->iso(), t, zone);
-                if (!std::isfinite(birth)) return std::nullopt;
-                double asc = sl::engine::chartAngles(birth, *lat, *lon).ascendant;
-                auto p = sl::timing::computeProfection(asc, birth, static_cast<double>(atMs));
-                return sl::workspace::FullProfection{p.house, p.sign, std::string(p.timeLord)};
-            } catch (const std::exception& e) {
-                sl::store::logError("Profection failed:", e.what());
-                return std::nullopt;
-            }
-        };
+        clients.profection = sl::workspace::natalProfection;
         sl::workspace::registerClients(shell, std::move(clients));
     }
     sl::billing::registerBilling(shell, {[&database] { return database.ready.load(); }});

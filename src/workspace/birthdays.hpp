@@ -37,6 +37,11 @@ struct UpcomingBirthday {
 // birthday instant; nullopt on failure (the simple house then stands alone).
 using ProfectionAt = std::function<std::optional<FullProfection>(const store::Row& client, std::int64_t atMs)>;
 
+// The full profection from the client's birth data: the natal Ascendant at
+// the birthplace, profected to the given instant. Only clients with
+// coordinates and a readable birth date get one.
+std::optional<FullProfection> natalProfection(const store::Row& client, std::int64_t atMs);
+
 constexpr int kBirthdayWindowDays = 30;
 
 // Passive clients and clients without a readable birth date are skipped. A
