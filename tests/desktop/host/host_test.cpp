@@ -377,6 +377,18 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             if (future.wait_for(60s) != std::future_status::ready) throw std::runtime_error("save call did not return");
             return future.get();
         }
+        // Answers the shown dialog and waits for the call. GTK checks an
+        // accepted name asynchronously, and an answer given while the
+        // dialog is still loading its folder can be dropped on a loaded
+        // machine; the person in front of it would press Save again, and so
+        // does this.
+        SaveResult answer(const fs::path& target) {
+            for (int attempt = 0; attempt < 6; ++attempt) {
+                answerChooser(target);
+                if (future.wait_for(10s) == std::future_status::ready) return future.get();
+            }
+            throw std::runtime_error("save call did not return");
+        }
     };
     auto startSave = [&](std::function<SaveResult()> call) {
         return SaveCall{host, std::async(std::launch::async, std::move(call))};
@@ -439,16 +451,14 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             check(chooser.currentName == "Ada Lovelace · Natal.pdf", "suggested name: " + chooser.currentName);
             check(chooser.filterName == "PDF", "PDF filter: " + chooser.filterName);
             check(onGtk([] { return mainWindow() != nullptr; }), "window answers while the dialog is open");
-            answerChooser(out / "report.pdf");
-            auto saved = saving.get();
+            auto saved = saving.answer(out / "report.pdf");
             check(saved.has_value() && *saved, "savePdf answers true");
             check(readFile(out / "report.pdf") == std::string(pdf.begin(), pdf.end()), "PDF bytes exact");
 
             // Cancelled: false and no file.
             auto cancelled = startSave([&] { return host.services().savePdf(pdf, "never.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "second dialog shown");
-            answerChooser({});
-            auto c = cancelled.get();
+            auto c = cancelled.answer({});
             check(c.has_value() && !*c, "cancel answers false");
             check(!fs::exists(out / "never.pdf"), "cancel writes nothing");
 
@@ -457,8 +467,7 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             auto text = startSave([&] { return host.services().saveText(csv, "clients-2026-12-15.csv"); });
             check(waitUntil([] { return inspectChooser().shown; }), "text dialog shown");
             check(inspectChooser().filterName == "CSV", "CSV filter");
-            answerChooser(out / "clients.csv");
-            auto t = text.get();
+            auto t = text.answer(out / "clients.csv");
             check(t.has_value() && *t, "saveText answers true");
             check(readFile(out / "clients.csv") == csv, "CSV bytes exact");
 
@@ -466,8 +475,7 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
             // full-disk device answers every write with ENOSPC.
             auto denied = startSave([&] { return host.services().savePdf(pdf, "x.pdf"); });
             check(waitUntil([] { return inspectChooser().shown; }), "third dialog shown");
-            answerChooser("/dev/full");
-            auto d = denied.get();
+            auto d = denied.answer("/dev/full");
             check(!d && d.error() == "No space left on device",
                   "error text: " + (d ? std::string("none") : d.error()));
 

@@ -47,6 +47,11 @@ std::string windowTitle(Display* d, Window w) {
     return title;
 }
 
+// Windows come and go while we walk the tree (GTK creates and destroys helper
+// windows at start): a request on a window that is already gone must not end
+// the test through Xlib's default handler, which exits the process.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 std::optional<Window> findWindow(Display* d, Window root) {
     Window r, parent, *children = nullptr;
     unsigned int count = 0;
@@ -145,6 +150,7 @@ TEST(DesktopSmoke, WindowOpensShowsThePageAndClosingEndsTheProgram) {
         ::waitpid(child, nullptr, 0);
     };
 
+    XSetErrorHandler(ignoreXErrors);
     Display* d = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(d, nullptr);
     std::optional<Window> window;
