@@ -1,7 +1,7 @@
 // Logging a session as the server does it: the "journal/add" action on an
 // open card (package choice and insert in one transaction, then the change
-// cycle with the workspace reload) followed by rendering the screen the
-// answer carries. A private PostgreSQL cluster (production settings, fsync
+// cycle with the workspace reload, narrowed to the client's own sessions)
+// followed by rendering the screen the answer carries. A private PostgreSQL cluster (production settings, fsync
 // on) holds 20,000 sessions over 400 clients; the open client has 200 and a
 // package with sessions left.
 #include "billing/billing_feature.hpp"
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         totalMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
         if (html.empty()) return 1;
     }
-    // The parts: the reload alone, and the insert alone.
+    // The parts: a full reload (what a change that is not one client's own
+    // costs), and the insert alone.
     std::vector<double> reloadMs, insertMs;
     for (int i = 0; i < std::max(10, reps / 5); ++i) {
         auto t0 = Clock::now();
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     line("journal/add (insert + reload)", actionMs);
     line("render of the answered screen", renderMs);
     line("server time (both)", totalMs);
-    line("  of which: change cycle (reload)", reloadMs);
+    line("  full reload (for comparison)", reloadMs);
     line("  of which: package choice + insert", insertMs);
 
     (*cluster)->stop();

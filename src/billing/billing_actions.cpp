@@ -66,6 +66,17 @@ std::string requiredId(const ActionContext& cx) {
     return id;
 }
 
+// The client whose own rows a write touches, from the loaded lists, so the
+// reload can re-read that client's sessions only; empty when the row is not
+// in the lists (the reload then reads everything).
+std::string ownerIn(const store::Rows& rows, std::string_view id) {
+    for (const auto& r : rows)
+        if (r.text("id") == id) return r.text("client_id");
+    return {};
+}
+
+workspace::ReloadScope ofClient(std::string clientId) { return {std::move(clientId)}; }
+
 }  // namespace
 
 store::CalendarDate localToday() {
@@ -128,7 +139,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
                 return;
             }
             resetAfterSave(st.form, localToday());
-            cx.changeCycle(s);
+            cx.changeCycle(s, {}, ofClient(clientId));
         });
     });
 
@@ -137,11 +148,12 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.edit([&](WorkspaceState& s) {
             auto* db = database();
             if (!db) return;
+            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
             if (auto r = deleteSession(*db, id); !r) {
                 store::logError("Error deleting session:", r.error().message);
                 return;
             }
-            cx.changeCycle(s);
+            cx.changeCycle(s, {}, ofClient(std::move(owner)));
         });
     });
 
@@ -152,11 +164,12 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.edit([&](WorkspaceState& s) {
             auto* db = database();
             if (!db) return;
+            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
             if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
                 store::logError("Error deleting AI result:", r.error().message);
                 return;
             }
-            cx.changeCycle(s);
+            cx.changeCycle(s, {}, ofClient(std::move(owner)));
         });
     });
 
@@ -202,7 +215,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             }
             resetSellForm(sell, localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
-            cx.changeCycle(s);  // reloads the card's packages too
+            cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
         });
     });
 
@@ -211,11 +224,13 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.edit([&](WorkspaceState& s) {
             auto* db = database();
             if (!db) return;
+            // The package's sessions are its client's own.
+            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().packages, id);
             if (auto r = deletePackage(*db, id); !r) {
                 store::logError("Package delete failed:", r.error().message);
                 return;
             }
-            cx.changeCycle(s);
+            cx.changeCycle(s, {}, ofClient(std::move(owner)));
         });
     });
 }

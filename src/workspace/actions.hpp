@@ -54,7 +54,7 @@ public:
     ui::NativeServices& services() { return m_services; }
 
     // Runs the change cycle; call inside edit().
-    void changeCycle(WorkspaceState& s, Change c = {}) { m_ws.changeCycle(s, c); }
+    void changeCycle(WorkspaceState& s, Change c = {}, const ReloadScope& scope = {}) { m_ws.changeCycle(s, c, scope); }
 
     void alert(std::string text) { m_events.alert(std::move(text)); }
     ui::PageEvents& events() { return m_events; }

@@ -123,10 +123,10 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
     auto& actions = shell.actions;
 
     // ---- reload -----------------------------------------------------------
-    shell.workspace.onReload([f](WorkspaceState& s) {
+    shell.workspace.onReload([f](WorkspaceState& s, const ReloadScope& scope) {
         store::Database* db = f->db();
         if (!db) return;
-        reloadWorkspace(*db, s, f->wiring.annualRevenue);
+        reloadWorkspace(*db, s, f->wiring.annualRevenue, scope);
         const StatusCounts n = statusCounts(s.slice<WorkspaceData>().clients);
         s.counts = {n.all, n.active, n.passive};
     });

@@ -6,9 +6,13 @@
 
 namespace sl::workspace {
 
-void Workspace::onReload(std::function<void(WorkspaceState&)> hook) {
+void Workspace::onReload(std::function<void(WorkspaceState&, const ReloadScope&)> hook) {
     std::lock_guard lock(m_mutex);
     m_reloadHooks.push_back(std::move(hook));
+}
+
+void Workspace::onReload(std::function<void(WorkspaceState&)> hook) {
+    onReload([hook = std::move(hook)](WorkspaceState& s, const ReloadScope&) { hook(s); });
 }
 
 void Workspace::setAlertRefresher(std::function<void()> refresher) {
@@ -16,11 +20,11 @@ void Workspace::setAlertRefresher(std::function<void()> refresher) {
     m_alertRefresher = std::move(refresher);
 }
 
-void Workspace::changeCycle(WorkspaceState& state, Change change) {
+void Workspace::changeCycle(WorkspaceState& state, Change change, const ReloadScope& scope) {
     if (state.db != DbPhase::Ready) return;
     for (auto& hook : m_reloadHooks) {
         try {
-            hook(state);
+            hook(state, scope);
         } catch (const std::exception& e) {
             // The data loaded so far stays on screen.
             store::logError("Error loading data:", e.what());

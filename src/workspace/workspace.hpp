@@ -34,7 +34,8 @@
 //    Slow work (network, PDF) runs outside cx.edit so the lock is free.
 //
 // 4. Data. After writing the database call cx.changeCycle({.alerts = true/false})
-//    inside cx.edit: it runs every reload hook (workspace.onReload, where the
+//    inside cx.edit (add ReloadScope{clientId} when only that client's own
+//    rows changed): it runs every reload hook (workspace.onReload, where the
 //    client list reloads its rows) and, when asked, schedules refreshAlerts.
 //
 // 5. Texts. Add the keys you use to data/i18n/en.json; look them up with
@@ -53,6 +54,17 @@ namespace sl::workspace {
 
 struct Change {
     bool alerts = false;  // also refresh the transit alerts (client added, deleted …)
+};
+
+// What a write touched, for the reload hooks. `onlyClient` is set when the
+// write touched nothing but this one client's own rows (its client row, its
+// sessions, its packages): the reload then re-reads the small lists whole
+// but only this client's sessions, which keeps a change fast with tens of
+// thousands of sessions. The lists end up as a full reload would leave them.
+// Leave it empty whenever the write may reach further: the full reload is
+// always right.
+struct ReloadScope {
+    std::string onlyClient;
 };
 
 class Workspace {
@@ -76,12 +88,13 @@ public:
     // Reload hooks run in registration order by every change cycle, with the
     // lock held. They are skipped while the database is still loading or
     // failed to open.
+    void onReload(std::function<void(WorkspaceState&, const ReloadScope&)> hook);
     void onReload(std::function<void(WorkspaceState&)> hook);
     // Schedules a transit-alert refresh (the store runs it on its worker).
     void setAlertRefresher(std::function<void()> refresher);
 
     // The change cycle; call with the lock held (from inside edit()).
-    void changeCycle(WorkspaceState& state, Change change = {});
+    void changeCycle(WorkspaceState& state, Change change = {}, const ReloadScope& scope = {});
 
     // The database finished opening (or failed): record it and, when ready,
     // run the first reload. Called by main's opener thread.
@@ -90,7 +103,7 @@ public:
 private:
     mutable std::recursive_mutex m_mutex;
     WorkspaceState m_state;
-    std::vector<std::function<void(WorkspaceState&)>> m_reloadHooks;
+    std::vector<std::function<void(WorkspaceState&, const ReloadScope&)>> m_reloadHooks;
     std::function<void()> m_alertRefresher;
 };
 

@@ -31,9 +31,34 @@ bool loadCardSessions(store::Database& db, SelectedClient& card) {
     return true;
 }
 
+constexpr std::string_view kAllSessions =
+    "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
+    "ORDER BY s.session_date DESC";
+constexpr std::string_view kSessionsOfClient =
+    "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
+    "WHERE s.client_id = $1 ORDER BY s.session_date DESC";
+
+// The list without `clientId`'s old rows, with `fresh` (that client's rows,
+// newest first) merged in by session date, newest first. Rows of one date
+// keep no particular order, as in the database's own ORDER BY.
+store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
+    auto dateOf = [](const store::Row& r) { return r.optDate("session_date").value_or(store::CalendarDate{0, 1, 1}); };
+    store::Rows out;
+    out.reserve(list.size() + fresh.size());
+    std::size_t next = 0;
+    for (auto& row : list) {
+        if (row.text("client_id") == clientId) continue;
+        const auto d = dateOf(row);
+        while (next < fresh.size() && dateOf(fresh[next]) > d) out.push_back(std::move(fresh[next++]));
+        out.push_back(std::move(row));
+    }
+    while (next < fresh.size()) out.push_back(std::move(fresh[next++]));
+    return out;
+}
+
 }  // namespace
 
-void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue) {
+void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue, const ReloadScope& scope) {
     if (s.db != DbPhase::Ready) return;
     auto& data = s.slice<WorkspaceData>();
     auto fail = [](const store::DbError& e) { store::logError(kLoadError, e.message); };
@@ -43,11 +68,22 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     data.clients = std::move(*clients);
     data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());
 
-    auto sessions = db.query(
-        "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
-        "ORDER BY s.session_date DESC");
-    if (!sessions) return fail(sessions.error());
-    data.sessions = std::move(*sessions);
+    if (!scope.onlyClient.empty() && data.sessionsComplete) {
+        auto mine = db.query(kSessionsOfClient, {scope.onlyClient});
+        if (!mine) {
+            data.sessionsComplete = false;
+            return fail(mine.error());
+        }
+        data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine));
+    } else {
+        auto sessions = db.query(kAllSessions);
+        if (!sessions) {
+            data.sessionsComplete = false;
+            return fail(sessions.error());
+        }
+        data.sessions = std::move(*sessions);
+        data.sessionsComplete = true;
+    }
 
     auto packages = db.query("SELECT * FROM packages");
     if (!packages) return fail(packages.error());

@@ -8,6 +8,7 @@
 //     for (const auto& row : data.sessions) …
 #include "store/database.hpp"
 #include "workspace/state.hpp"
+#include "workspace/workspace.hpp"
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,9 @@ struct WorkspaceData {
     store::Rows sessions;  // every session of a client, with client_name, newest first
     store::Rows packages;  // every package
     Figures figures;
+    // The session list was read whole by the last reload that read it; a
+    // reload for one client's change may then re-read that client's part only.
+    bool sessionsComplete = false;
 };
 
 // The open client card: the selected client (a fresh row after every reload)
@@ -46,8 +50,13 @@ using AnnualRevenueRule = std::function<std::string(const store::Rows& sessions,
 // Runs the reload queries in order and publishes what was loaded; a failing
 // query is logged as "Error loading data:" and what was loaded so far stays.
 // When a card is open its row and sessions are reloaded too (a client that
-// no longer exists closes the card).
-void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {});
+// no longer exists closes the card). With `scope.onlyClient` set, the
+// session list is re-read for that client only and its rows replace the
+// client's old ones in date order: the same list a full read gives, at a
+// fraction of the cost when the database holds tens of thousands of
+// sessions.
+void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {},
+                     const ReloadScope& scope = {});
 
 // Selects a client (its card opens) and loads its sessions. A failed load is
 // logged; the card stays open with what was loaded.

@@ -1,0 +1,112 @@
+// The workspace reload against a real PostgreSQL: a reload narrowed to one
+// client's change leaves exactly the lists a full reload reads.
+#include "billing/journal_store.hpp"
+#include "billing/packages_store.hpp"
+#include "db/support/pg_fixture.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+using namespace sl::store;
+using namespace sl::workspace;
+
+namespace {
+
+struct Line {
+    CalendarDate date;
+    std::string id, client, clientName, topic;
+    auto operator<=>(const Line&) const = default;
+};
+
+// The session list as comparable lines, after checking it is newest first.
+// Rows of one date have no defined order in either reload, so lines are
+// compared sorted within a date.
+std::vector<Line> linesOf(const Rows& sessions) {
+    std::vector<Line> out;
+    for (const auto& r : sessions)
+        out.push_back({r.date("session_date"), r.text("id"), r.text("client_id"), r.text("client_name"), r.text("topic")});
+    for (std::size_t i = 1; i < out.size(); ++i)
+        EXPECT_GE(out[i - 1].date, out[i].date) << "row " << i << " is newer than the one above it";
+    std::sort(out.begin(), out.end(), [](const Line& a, const Line& b) {
+        return std::tie(b.date, a.id) < std::tie(a.date, b.id);
+    });
+    return out;
+}
+
+class ReloadTest : public sl::testing::DbTest {
+protected:
+    std::string addClient(const std::string& name) {
+        auto r = db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place) VALUES ($1, $2, $3, $4) "
+                           "RETURNING id",
+                           {name, CalendarDate{1980, 1, 1}, "12:00", "Lyon, France"});
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? r->at(0).text("id") : std::string();
+    }
+    void addSessions(const std::string& client, std::initializer_list<CalendarDate> dates) {
+        for (auto d : dates) {
+            sl::billing::NewSession s{d, "T " + d.iso(), "notes", "", 100, "$"};
+            ASSERT_TRUE(sl::billing::addSession(*db, client, s));
+        }
+    }
+    // What a full reload reads now, into a state of its own.
+    std::vector<Line> fullRead() {
+        WorkspaceState fresh;
+        fresh.db = DbPhase::Ready;
+        reloadWorkspace(*db, fresh);
+        return linesOf(fresh.slice<WorkspaceData>().sessions);
+    }
+};
+
+TEST_F(ReloadTest, NarrowedReloadMatchesAFullOneAfterEachKindOfChange) {
+    const std::string ada = addClient("Ada"), ben = addClient("Ben"), cem = addClient("Cem");
+    addSessions(ada, {{2024, 5, 1}, {2024, 3, 1}, {2023, 1, 1}});
+    addSessions(ben, {{2024, 5, 1}, {2024, 4, 1}, {2022, 6, 1}});
+    addSessions(cem, {{2025, 1, 1}, {2024, 3, 1}});
+
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s);
+    ASSERT_EQ(s.slice<WorkspaceData>().sessions.size(), 8u);
+
+    auto narrowed = [&](const std::string& client) {
+        reloadWorkspace(*db, s, {}, ReloadScope{client});
+        return linesOf(s.slice<WorkspaceData>().sessions);
+    };
+
+    // New sessions: newest of all, one on a date others have, the oldest.
+    addSessions(ada, {{2026, 1, 1}, {2024, 5, 1}, {2020, 1, 1}});
+    EXPECT_EQ(narrowed(ada), fullRead());
+
+    // A deleted session.
+    auto benRows = db->query("SELECT id FROM sessions WHERE client_id = $1 ORDER BY session_date", {ben});
+    ASSERT_TRUE(benRows);
+    ASSERT_TRUE(sl::billing::deleteSession(*db, benRows->at(1).text("id")));
+    EXPECT_EQ(narrowed(ben), fullRead());
+
+    // A renamed client: its sessions carry the new name.
+    ASSERT_TRUE(db->query("UPDATE clients SET name = 'Cemile' WHERE id = $1", {cem}));
+    auto lines = narrowed(cem);
+    EXPECT_EQ(lines, fullRead());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.clientName == "Cemile"; }), 2);
+
+    // A deleted client: its sessions go with it.
+    ASSERT_TRUE(db->query("DELETE FROM clients WHERE id = $1", {ada}));
+    lines = narrowed(ada);
+    EXPECT_EQ(lines, fullRead());
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, 4);
+}
+
+TEST_F(ReloadTest, NarrowedReloadReadsEverythingWhenTheListWasNeverReadWhole) {
+    const std::string ada = addClient("Ada"), ben = addClient("Ben");
+    addSessions(ada, {{2024, 1, 1}});
+    addSessions(ben, {{2024, 2, 1}});
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s, {}, ReloadScope{ada});  // first reload: nothing loaded yet
+    EXPECT_EQ(linesOf(s.slice<WorkspaceData>().sessions), fullRead());
+    EXPECT_EQ(s.slice<WorkspaceData>().sessions.size(), 2u);
+}
+
+}  // namespace
