@@ -75,7 +75,7 @@ std::string ownerIn(const store::Rows& rows, std::string_view id) {
     return {};
 }
 
-workspace::ReloadScope ofClient(std::string clientId) { return {std::move(clientId)}; }
+workspace::ReloadScope ofClient(std::string clientId) { return workspace::ReloadScope::ofClient(std::move(clientId)); }
 
 }  // namespace
 

@@ -34,8 +34,8 @@
 //    Slow work (network, PDF) runs outside cx.edit so the lock is free.
 //
 // 4. Data. After writing the database call cx.changeCycle({.alerts = true/false})
-//    inside cx.edit (add ReloadScope{clientId} when only that client's own
-//    rows changed): it runs every reload hook (workspace.onReload, where the
+//    inside cx.edit (add a narrower ReloadScope when the write certainly
+//    touched less, see below): it runs every reload hook (workspace.onReload, where the
 //    client list reloads its rows) and, when asked, schedules refreshAlerts.
 //
 // 5. Texts. Add the keys you use to data/i18n/en.json; look them up with
@@ -56,15 +56,30 @@ struct Change {
     bool alerts = false;  // also refresh the transit alerts (client added, deleted …)
 };
 
-// What a write touched, for the reload hooks. `onlyClient` is set when the
-// write touched nothing but this one client's own rows (its client row, its
-// sessions, its packages): the reload then re-reads the small lists whole
-// but only this client's sessions, which keeps a change fast with tens of
-// thousands of sessions. The lists end up as a full reload would leave them.
-// Leave it empty whenever the write may reach further: the full reload is
-// always right.
+// What a write touched, for the reload hooks: by default anything, and the
+// reload reads every list whole. Narrower scopes keep a change fast with tens
+// of thousands of sessions; the lists end up as a full reload would leave
+// them. Use one only when the write certainly reached no further:
+//   ReloadScope::ofClient(id)  nothing but this client's own rows (its client
+//                              row, its sessions, its packages) changed: the
+//                              small lists are read whole, the session list
+//                              for this client only
+//   ReloadScope::noSessions()  no session row and no client name changed
+//                              (a new client, a status change)
 struct ReloadScope {
     std::string onlyClient;
+    bool sessionsUntouched = false;
+
+    static ReloadScope ofClient(std::string id) {
+        ReloadScope s;
+        s.onlyClient = std::move(id);
+        return s;
+    }
+    static ReloadScope noSessions() {
+        ReloadScope s;
+        s.sessionsUntouched = true;
+        return s;
+    }
 };
 
 class Workspace {

@@ -68,7 +68,9 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     data.clients = std::move(*clients);
     data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());
 
-    if (!scope.onlyClient.empty() && data.sessionsComplete) {
+    if (scope.sessionsUntouched && data.sessionsComplete) {
+        // The session list stands as read.
+    } else if (!scope.onlyClient.empty() && data.sessionsComplete) {
         auto mine = db.query(kSessionsOfClient, {scope.onlyClient});
         if (!mine) {
             data.sessionsComplete = false;

@@ -70,7 +70,7 @@ TEST_F(ReloadTest, NarrowedReloadMatchesAFullOneAfterEachKindOfChange) {
     ASSERT_EQ(s.slice<WorkspaceData>().sessions.size(), 8u);
 
     auto narrowed = [&](const std::string& client) {
-        reloadWorkspace(*db, s, {}, ReloadScope{client});
+        reloadWorkspace(*db, s, {}, ReloadScope::ofClient(client));
         return linesOf(s.slice<WorkspaceData>().sessions);
     };
 
@@ -104,9 +104,23 @@ TEST_F(ReloadTest, NarrowedReloadReadsEverythingWhenTheListWasNeverReadWhole) {
     addSessions(ben, {{2024, 2, 1}});
     WorkspaceState s;
     s.db = DbPhase::Ready;
-    reloadWorkspace(*db, s, {}, ReloadScope{ada});  // first reload: nothing loaded yet
+    reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));  // first reload: nothing loaded yet
     EXPECT_EQ(linesOf(s.slice<WorkspaceData>().sessions), fullRead());
     EXPECT_EQ(s.slice<WorkspaceData>().sessions.size(), 2u);
+}
+
+TEST_F(ReloadTest, NoSessionsScopeKeepsTheSessionListAndReadsTheClients) {
+    const std::string ada = addClient("Ada");
+    addSessions(ada, {{2024, 1, 1}});
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s);
+    const std::string ben = addClient("Ben");  // a new client has no sessions
+    reloadWorkspace(*db, s, {}, ReloadScope::noSessions());
+    const auto& data = s.slice<WorkspaceData>();
+    EXPECT_EQ(data.clients.size(), 2u);
+    EXPECT_EQ(data.figures.totalClients, 2);
+    EXPECT_EQ(linesOf(data.sessions), fullRead());
 }
 
 }  // namespace
