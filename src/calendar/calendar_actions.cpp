@@ -44,11 +44,15 @@ void setStatus(ActionContext& cx, std::string_view status) {
     cx.edit([&](WorkspaceState& s) {
         auto* db = database();
         if (!db) return;
+        // An appointment is one of its client's sessions: only that client's
+        // rows change (an id not in the lists gets the full reload).
+        const store::Row* row = findSession(s, id);
+        auto scope = workspace::ReloadScope::ofClient(row ? row->text("client_id") : std::string());
         if (auto r = setAppointmentStatus(*db, id, status); !r) {
             store::logError("Failed to update appointment status:", r.error().message);
             return;
         }
-        cx.changeCycle(s);
+        cx.changeCycle(s, {}, scope);
     });
 }
 
@@ -143,7 +147,8 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
                 return;
             }
             resetBookingForm(st.booking);
-            cx.changeCycle(s);  // the window stays open
+            // The window stays open; the new session is its client's own row.
+            cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(booking->clientId));
         });
     });
 
