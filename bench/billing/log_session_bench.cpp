@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     line("render of the answered screen", renderMs);
     line("server time (both)", totalMs);
     line("  full reload (for comparison)", reloadMs);
-    line("  of which: package choice + insert", insertMs);
+    line("  package choice + insert alone", insertMs);
 
     (*cluster)->stop();
     std::error_code ec;
