@@ -1,5 +1,6 @@
 #include "engine/chart_point.hpp"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,27 +13,15 @@ namespace {
 
 constexpr double kHalfDayMs = 43200000.0;
 
-// Away from the first and last day (where the clamped end neighbours make
-// the spline coarse) a table lookup stays within 0.002 deg of the library
-// over 1900-2100, and the 24-hour difference lon(t + 12 h) - lon(t - 12 h)
-// taken from two lookups stays within 0.0016 deg of the library's (checked
-// at one random instant of every day for Mercury ... Pluto; the largest
-// values come from small kinks in the library's own output). So when the
-// table difference exceeds this margin its sign is the library's; closer to
-// a station, or near the ends of the span, the library decides.
-constexpr double kTableSignMargin = 0.01;
-
-int8_t tableMotionSign(const BodySeries& s, UtcMs t) {
-    const double first = (t - kHalfDayMs - kTableEpochMs) / (kDayMs * s.stepDays);
-    const double last = (t + kHalfDayMs - kTableEpochMs) / (kDayMs * s.stepDays);
-    if (!(first >= 1.0) || !(last < s.n - 2.0)) return 0;
-    const auto before = tableLookup(s, t - kHalfDayMs);
-    const auto after = tableLookup(s, t + kHalfDayMs);
-    if (!before || !after) return 0;
-    const double d = wrap180(after->lon - before->lon);
-    if (d > kTableSignMargin) return 1;
-    if (d < -kTableSignMargin) return -1;
-    return 0;
+// First-table series by body (nullptr for the Moon), looked up once.
+const std::array<const BodySeries*, kChartBodyCount>& seriesByBody() {
+    static const auto table = [] {
+        std::array<const BodySeries*, kChartBodyCount> s{};
+        for (std::size_t i = 0; i < kBodies.size(); ++i)
+            s[i] = kBodies[i].body == Body::Moon ? nullptr : planetSeries(kBodies[i].key);
+        return s;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -56,12 +45,13 @@ bool libraryRetrograde(Body body, UtcMs t) {
 BodyPositions bodyPositions(UtcMs t) {
     if (!std::isfinite(t)) throw std::invalid_argument("bodyPositions: instant is not a finite number");
     BodyPositions out;
+    const auto& seriesOf = seriesByBody();
     for (std::size_t i = 0; i < kBodies.size(); ++i) {
         const BodyDef& def = kBodies[i];
         ChartPoint& p = out[i];
         p.key.assign(def.key);
         p.glyph.assign(def.glyph);
-        const BodySeries* series = def.body == Body::Moon ? nullptr : planetSeries(def.key);
+        const BodySeries* series = seriesOf[i];
         std::optional<TableSample> sample;
         if (series != nullptr) sample = tableLookup(*series, t);
         const double lon = sample ? sample->lon : tropicalLongitude(def.body, t);
@@ -71,8 +61,8 @@ BodyPositions bodyPositions(UtcMs t) {
         if (def.body == Body::Sun || def.body == Body::Moon) {
             p.retro = false;
         } else {
-            const int8_t s = series != nullptr ? tableMotionSign(*series, t) : 0;
-            p.retro = s != 0 ? s < 0 : libraryRetrograde(def.body, t);
+            const std::optional<bool> fromTable = tableRetrograde(def.body, t);
+            p.retro = fromTable ? *fromTable : libraryRetrograde(def.body, t);
         }
     }
     return out;

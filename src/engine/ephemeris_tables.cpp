@@ -7,9 +7,12 @@
 
 #include "engine/angles.hpp"
 
-// Layout written by tools/ephemeris_tables: a 16-byte header ("SLEPH001",
+// Layout written by tools/ephemeris_tables: a 16-byte header ("SLEPH002",
 // int32 bodies, int32 samples), then per body in table order its longitudes
-// and then its latitudes as little-endian int32 ten-thousandths of a degree.
+// and then its latitudes as little-endian int32 ten-thousandths of a degree;
+// then the crossing section: "SLRETRO1", int32 bodies (Mercury ... Pluto),
+// int32 0, and per body int32 retroAtStart, int32 count, int64 at[count].
+// Every part starts 8-byte aligned (the blob itself is 16-byte aligned).
 extern "C" const unsigned char sl_ephemeris_blob[];
 extern "C" const unsigned char sl_ephemeris_blob_end[];
 
@@ -20,18 +23,23 @@ constexpr std::array<std::string_view, 14> kTableKeys{
     "Sun",   "Mercury", "Venus",  "Mars", "Jupiter", "Saturn", "Uranus",
     "Neptune", "Pluto", "Chiron", "Ceres", "Pallas", "Juno", "Vesta"};
 constexpr int kPlanetTableCount = 9;
+constexpr int kRetroBodies = 8;  // Mercury ... Pluto, in body order
+
+std::int32_t readInt32(const unsigned char* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 
 struct Tables {
     std::array<BodySeries, kTableKeys.size()> series{};
+    std::array<RetroCrossings, kRetroBodies> crossings{};
     Tables() {
         const unsigned char* p = sl_ephemeris_blob;
-        std::int32_t bodies = 0, samples = 0;
-        std::memcpy(&bodies, p + 8, 4);
-        std::memcpy(&samples, p + 12, 4);
-        const auto expected = 16 + static_cast<std::size_t>(bodies) * samples * 8;
-        if (std::memcmp(p, "SLEPH001", 8) != 0 || bodies != static_cast<int>(kTableKeys.size()) ||
-            samples != kTableSamples ||
-            static_cast<std::size_t>(sl_ephemeris_blob_end - sl_ephemeris_blob) != expected)
+        const unsigned char* end = sl_ephemeris_blob_end;
+        const std::int32_t bodies = readInt32(p + 8), samples = readInt32(p + 12);
+        if (std::memcmp(p, "SLEPH002", 8) != 0 || bodies != static_cast<int>(kTableKeys.size()) ||
+            samples != kTableSamples)
             std::abort();  // the build embedded a blob of another layout
         const auto* data = reinterpret_cast<const std::int32_t*>(p + 16);
         for (std::size_t b = 0; b < kTableKeys.size(); ++b) {
@@ -40,6 +48,20 @@ struct Tables {
             series[b].n = samples;
             series[b].stepDays = 1.0;
         }
+        p += 16 + static_cast<std::size_t>(bodies) * samples * 8;
+        if (end - p < 16 || std::memcmp(p, "SLRETRO1", 8) != 0 || readInt32(p + 8) != kRetroBodies)
+            std::abort();
+        p += 16;
+        for (RetroCrossings& c : crossings) {
+            if (end - p < 8) std::abort();
+            c.retroAtStart = readInt32(p) != 0;
+            c.count = readInt32(p + 4);
+            p += 8;
+            if (c.count < 0 || end - p < static_cast<std::ptrdiff_t>(c.count) * 8) std::abort();
+            c.at = reinterpret_cast<const std::int64_t*>(p);
+            p += static_cast<std::size_t>(c.count) * 8;
+        }
+        if (p != end) std::abort();
     }
 };
 
@@ -92,6 +114,32 @@ const BodySeries* asteroidSeries(std::string_view key) {
     for (std::size_t b = kPlanetTableCount; b < kTableKeys.size(); ++b)
         if (kTableKeys[b] == key) return &tables().series[b];
     return nullptr;
+}
+
+const RetroCrossings* retroCrossings(Body body) {
+    const int i = static_cast<int>(body) - static_cast<int>(Body::Mercury);
+    if (i < 0 || i >= kRetroBodies) return nullptr;
+    return &tables().crossings[static_cast<std::size_t>(i)];
+}
+
+std::optional<bool> tableRetrograde(Body body, UtcMs t) {
+    if (!(t >= kTableEpochMs && t <= kTableEndMs)) return std::nullopt;
+    const RetroCrossings* c = retroCrossings(body);
+    if (c == nullptr) return std::nullopt;
+    // Number of crossings at or before t (upper bound).
+    const std::int64_t* first = c->at;
+    int n = c->count;
+    while (n > 0) {
+        const int half = n / 2;
+        if (static_cast<double>(first[half]) <= t) {
+            first += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    const bool flipped = ((first - c->at) & 1) != 0;
+    return c->retroAtStart != flipped;
 }
 
 }  // namespace sl::engine

@@ -6,10 +6,14 @@
 // Pallas, Juno, Vesta. Generated at build time from the Swiss Ephemeris data
 // (tools/ephemeris_tables) and linked into the program as read-only data:
 // nothing is parsed at run time.
+//
+// Beside them, from the same generator run, the retrograde crossing table
+// (see tableRetrograde).
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "engine/body.hpp"
 #include "engine/instant.hpp"
 
 namespace sl::engine {
@@ -17,6 +21,8 @@ namespace sl::engine {
 // 1900-01-01T00:00:00Z, the instant of sample 0.
 inline constexpr UtcMs kTableEpochMs = -2208988800000.0;
 inline constexpr int kTableSamples = 73050;
+// 2100-01-01T00:00:00Z, the instant of the last sample.
+inline constexpr UtcMs kTableEndMs = kTableEpochMs + (kTableSamples - 1) * kDayMs;
 
 // One body's samples as integer ten-thousandths of a degree.
 struct BodySeries {
@@ -46,5 +52,30 @@ std::optional<TableSample> tableLookup(const BodySeries& series, UtcMs t);
 // other key (the Moon included).
 const BodySeries* planetSeries(std::string_view key);
 const BodySeries* asteroidSeries(std::string_view key);
+
+// The instants at which the library's retrograde test
+//   wrap180(tropicalLongitude(body, t + 12 h) - tropicalLongitude(body, t - 12 h)) < 0
+// changes value, for t in [kTableEpochMs, kTableEndMs]. Found at build time
+// with Swiss Ephemeris (the library itself, not the tables; see
+// tools/ephemeris_tables): every change is located to the whole UTC
+// millisecond, `at[i]` being the first whole millisecond with the new value.
+// Sorted ascending; Mercury has about 1260 of them, the others 190-400.
+struct RetroCrossings {
+    const std::int64_t* at = nullptr;  // UTC milliseconds since 1970-01-01
+    int count = 0;
+    bool retroAtStart = false;  // the test's value at kTableEpochMs
+};
+
+// Crossings of Mercury ... Pluto; nullptr for the Sun, the Moon and Earth.
+const RetroCrossings* retroCrossings(Body body);
+
+// The library's retrograde test at t from the crossing table: the value at
+// the start flipped once per crossing at or before t (binary search; no
+// library call, no allocation). Equal to the library's answer at every whole
+// millisecond and within 1 ms of it otherwise. nullopt outside
+// [kTableEpochMs, kTableEndMs] (and for a NaN instant) and for bodies without
+// a table (the Sun and the Moon never retrograde; Earth has no geocentric
+// position): the caller asks the library there.
+std::optional<bool> tableRetrograde(Body body, UtcMs t);
 
 }  // namespace sl::engine

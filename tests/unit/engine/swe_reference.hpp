@@ -32,4 +32,13 @@ inline SwePos sweCalc(int ipl, UtcMs t, int flags = SEFLG_SWIEPH) {
     return {xx[0], xx[1]};
 }
 
+// Longitude speed, degrees per day (apparent, of date).
+inline double sweSpeed(int ipl, UtcMs t) {
+    sweReady();
+    double xx[6];
+    char serr[AS_MAXCH];
+    swe_calc_ut(jdOf(t), ipl, SEFLG_SWIEPH | SEFLG_SPEED, xx, serr);
+    return xx[3];
+}
+
 }  // namespace sl::engine::test
