@@ -1,7 +1,19 @@
-// Chart engine timings: body positions (with and without the Moon's library
-// call), a natal chart with Placidus houses at random instants 1900-2100,
-// the pattern search on ten bodies, and a long run of positions in date
-// order versus shuffled (the library reloads file segments on big jumps).
+// Chart engine timings. Run (a quiet machine: `uptime` load below 2.5):
+//   engine_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and read the medians:
+//   BM_BodyPositions              bodyPositions inside the tables' span, with
+//                                 the Moon (consecutive hours, as a scan)
+//   BM_MoonLibraryCall            the Moon's library call alone, same instants
+//   BM_BodyPositionsSameInstant   bodyPositions with the Moon served from the
+//                                 library's cache of its last result: the
+//                                 cost of bodyPositions minus the Moon
+//   BM_NineTableLookups, BM_EightCrossingFlagsRandom   its parts
+//   BM_BodyPositionsRandom, BM_MoonLibraryCallRandom   random instants
+//                                 1900-2100 (the difference is bodyPositions
+//                                 minus the Moon at random instants)
+//   BM_ComputeChartPlacidusRandom a natal chart, Placidus, random instants
+//   BM_FindPatternsTenBodies      the pattern search on ten bodies
+//   BM_LongRunDateOrder / Shuffled  20000 bodyPositions five days apart
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,6 +60,27 @@ void BM_MoonLibraryCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoonLibraryCall);
+
+// The same instant again and again: the library answers the Moon from its
+// cache of the last result (no computation), everything else runs as usual.
+void BM_BodyPositionsSameInstant(benchmark::State& state) {
+    const UtcMs t = 946728000000.0;
+    for (auto _ : state) benchmark::DoNotOptimize(bodyPositions(t));
+}
+BENCHMARK(BM_BodyPositionsSameInstant);
+
+// The eight retrograde flags from the crossing table at random instants.
+void BM_EightCrossingFlagsRandom(benchmark::State& state) {
+    const auto instants = randomInstants(4096, 11);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const UtcMs t = instants[i++ % instants.size()];
+        for (Body b : {Body::Mercury, Body::Venus, Body::Mars, Body::Jupiter, Body::Saturn,
+                       Body::Uranus, Body::Neptune, Body::Pluto})
+            benchmark::DoNotOptimize(tableRetrograde(b, t));
+    }
+}
+BENCHMARK(BM_EightCrossingFlagsRandom);
 
 // The nine table lookups alone.
 void BM_NineTableLookups(benchmark::State& state) {

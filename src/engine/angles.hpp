@@ -5,11 +5,31 @@
 
 namespace sl::engine {
 
-// Folds any angle into [0, 360). fmod keeps the dividend's sign, hence the
-// second fold.
+// Folds any angle into [0, 360): ((x mod 360) + 360) mod 360, fmod keeping
+// the dividend's sign, hence the second fold.
+// Fast path, the same bits without glibc's slow fmod: for x in [-360, 360)
+// fmod(x, 360) is x itself, and y = x + 360 lies in [0, 720), where
+// fmod(y, 360) is y, or y - 360 computed exactly (Sterbenz: y and 360 are
+// within a factor of two).
 inline double norm360(double x) {
-    double r = std::fmod(std::fmod(x, 360.0) + 360.0, 360.0);
+    double r;
+    if (x >= -360.0 && x < 360.0) {
+        const double y = x + 360.0;
+        r = y < 360.0 ? y : y - 360.0;
+    } else {
+        r = std::fmod(std::fmod(x, 360.0) + 360.0, 360.0);
+    }
     return r == 360.0 ? 0.0 : r;
+}
+
+// fmod(lon, 30) for lon in [0, 360): the degree within the sign. The
+// difference lon - 30 k is exact whenever k is the true quotient (fmod's
+// result is representable and IEEE subtraction rounds the exact value);
+// a quotient off by one (lon just below a multiple of 30) is caught by the
+// range check and left to fmod.
+inline double degreesInSign(double lon) {
+    const double r = lon - 30.0 * std::floor(lon / 30.0);
+    return r >= 0.0 && r < 30.0 ? r : std::fmod(lon, 30.0);
 }
 
 // Folds a signed difference into (-180, 180]; exactly -180 becomes +180.

@@ -1,5 +1,7 @@
 #include "engine/chart.hpp"
 
+#include <iterator>
+
 #include "engine/time.hpp"
 
 namespace sl::engine {
@@ -9,9 +11,11 @@ Chart computeChart(UtcMs t, double latitude, double longitude, std::string_view 
     c.birthUtc = isoUtc(t);
     c.latitude = latitude;
     c.longitude = longitude;
+    // Positions first: the Moon's library call leaves the instant's nutation
+    // in the library's cache, which the sidereal time of the angles reuses.
+    BodyPositions bodies = bodyPositions(t);
+    c.planets.assign(std::make_move_iterator(bodies.begin()), std::make_move_iterator(bodies.end()));
     c.angles = chartAngles(t, latitude, longitude);
-    const BodyPositions bodies = bodyPositions(t);
-    c.planets.assign(bodies.begin(), bodies.end());
     HouseResult h = houseCusps(c.angles, latitude, system);
     c.houseSystem = std::move(h.system);
     c.cusps = h.cusps;

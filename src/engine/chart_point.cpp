@@ -32,7 +32,7 @@ ChartPoint makePoint(std::string_view key, std::string_view glyph, double longit
     p.glyph.assign(glyph);
     p.longitude = norm360(longitude);
     p.sign = signIndex(p.longitude);
-    p.degInSign = std::fmod(p.longitude, 30.0);
+    p.degInSign = degreesInSign(p.longitude);
     p.retro = false;
     return p;
 }
@@ -57,7 +57,7 @@ BodyPositions bodyPositions(UtcMs t) {
         const double lon = sample ? sample->lon : tropicalLongitude(def.body, t);
         p.longitude = norm360(lon);
         p.sign = signIndex(p.longitude);
-        p.degInSign = std::fmod(p.longitude, 30.0);
+        p.degInSign = degreesInSign(p.longitude);
         if (def.body == Body::Sun || def.body == Body::Moon) {
             p.retro = false;
         } else {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "engine/angles.hpp"
@@ -154,9 +155,18 @@ EclipticPosition asteroidPosition(Asteroid a, UtcMs t) {
     return {norm360(xx[0]), xx[1]};
 }
 
+// swe_sidtime(jd) would recompute Delta T, the nutation series and the
+// obliquity on every call. SE_ECL_NUT hands back the same true obliquity and
+// nutation in longitude (the identical IAU series at the identical
+// ephemeris time) from the library's per-instant cache, which a position
+// at the same instant has already filled; swe_sidtime0 then adds the same
+// mean sidereal time and equation of the equinoxes. The result is
+// swe_sidtime's to the bit (checked in the engine tests).
 double greenwichSiderealHours(UtcMs t) {
-    ensureThreadReady();
-    return swe_sidtime(julianDayUt(t));
+    if (!std::isfinite(t)) return std::numeric_limits<double>::quiet_NaN();
+    double xx[6];
+    calc(SE_ECL_NUT, t, 0, xx);
+    return swe_sidtime0(julianDayUt(t), xx[0], xx[2]);
 }
 
 Nutation nutation(UtcMs t) {

@@ -62,7 +62,9 @@ double heliocentricLongitude(Body body, UtcMs t);
 enum class Asteroid { Chiron, Ceres, Pallas, Juno, Vesta };
 EclipticPosition asteroidPosition(Asteroid a, UtcMs t);
 
-// Greenwich apparent sidereal time, hours [0, 24).
+// Greenwich apparent sidereal time, hours [0, 24): Swiss Ephemeris'
+// swe_sidtime, bit for bit, but cheaper right after a position at the same
+// instant (the nutation is shared). NaN for a non-finite instant.
 double greenwichSiderealHours(UtcMs t);
 
 // Nutation in longitude and true obliquity of date, degrees.

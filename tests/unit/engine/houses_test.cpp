@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "engine/angles.hpp"
 #include "engine/houses.hpp"
@@ -137,6 +138,23 @@ TEST(Houses, ChartAnglesUseApparentSiderealTime) {
     EXPECT_NEAR(a.obliquity, obliquityOfDate(t), 0);
     // Mean obliquity J2000 (IAU 1980): 23 deg 26' 21.448".
     EXPECT_NEAR(obliquityOfDate(946728000000.0), 23.0 + 26.0 / 60 + 21.448 / 3600, 1e-6);
+}
+
+// The sidereal time shares the nutation of a preceding position at the same
+// instant; it must stay Swiss Ephemeris' swe_sidtime to the bit, whatever
+// was computed before it.
+TEST(Houses, SiderealTimeIsSwissEphemerisToTheBit) {
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> when(-2.3e12, 4.2e12);  // 1897 .. 2103
+    test::sweReady();
+    for (int i = 0; i < 3000; ++i) {
+        const UtcMs t = std::floor(when(rng));
+        if (i % 3 == 1) tropicalLongitude(Body::Moon, t);
+        if (i % 3 == 2) tropicalLongitude(Body::Mars, t + kDayMs);
+        const double ref = swe_sidtime(test::jdOf(t));
+        ASSERT_EQ(greenwichSiderealHours(t), ref) << t;
+    }
+    EXPECT_TRUE(std::isnan(greenwichSiderealHours(std::nan(""))));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "engine/angles.hpp"
 #include "engine/time.hpp"
@@ -84,6 +88,37 @@ TEST(Angles, FoldsAndSigns) {
     EXPECT_EQ(signIndex(359.999), 11);
     EXPECT_EQ(signIndex(-0.5), 11);
     EXPECT_EQ(signIndex(30), 1);
+}
+
+// The folds' fast paths give the bits of their fmod definitions.
+TEST(Angles, FastFoldsEqualTheirFmodDefinitions) {
+    auto norm360Def = [](double x) {
+        const double r = std::fmod(std::fmod(x, 360.0) + 360.0, 360.0);
+        return r == 360.0 ? 0.0 : r;
+    };
+    std::vector<double> xs{0.0, -0.0, 1e-300, -1e-300, 1e-20, -1e-20, 30.0, 359.99999999999994,
+                           360.0, -360.0, -359.99999999999994, 719.9999999999999, 720.0, -720.0,
+                           std::nextafter(30.0, 0.0), std::nextafter(360.0, 0.0), 1e17, -1e17};
+    std::mt19937_64 rng(360);
+    std::uniform_real_distribution<double> wide(-1000.0, 1000.0);
+    std::uniform_int_distribution<int> k(-24, 24);
+    for (int i = 0; i < 200000; ++i) xs.push_back(wide(rng));
+    // Neighbours of multiples of 30, where a quotient may round.
+    for (int i = 0; i < 2000; ++i) {
+        double x = 30.0 * k(rng);
+        for (int step = 0; step < 3; ++step) {
+            xs.push_back(x);
+            xs.push_back(std::nextafter(x, -1e9));
+            x = std::nextafter(x, 1e9);
+        }
+    }
+    for (double x : xs) {
+        const double n = norm360(x);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(norm360Def(x))) << x;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(degreesInSign(n)),
+                  std::bit_cast<std::uint64_t>(std::fmod(n, 30.0))) << x;
+    }
+    EXPECT_TRUE(std::isnan(norm360(std::nan(""))));
 }
 
 TEST(IsoUtc, RoundTrips) {
