@@ -13,7 +13,8 @@
 //                                 minus the Moon at random instants)
 //   BM_ComputeChartPlacidusRandom a natal chart, Placidus, random instants
 //   BM_FindPatternsTenBodies      the pattern search on ten bodies
-//   BM_LongRunDateOrder / Shuffled  20000 bodyPositions five days apart
+//   BM_LongRunDateOrder / Shuffled  bodyPositions five days apart, in date
+//                                 order and shuffled (per instant: items/s)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,10 +127,12 @@ void BM_FindPatternsTenBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPatternsTenBodies);
 
-// A long run: 20000 instants five days apart (1900-2173), visited in date
-// order or shuffled. Reported per instant.
+// A long run: instants five days apart from 1900-01-01, visited in date
+// order or shuffled, reported per instant. 14610 instants stay inside the
+// tables' span (to 2099-12-27); 20000 reach 2173, where the last 5390 come
+// from the library alone (nine positions and sixteen calls for the flags).
 void runLong(benchmark::State& state, bool shuffled) {
-    std::vector<UtcMs> instants(20000);
+    std::vector<UtcMs> instants(static_cast<std::size_t>(state.range(0)));
     for (std::size_t k = 0; k < instants.size(); ++k) instants[k] = kTableEpochMs + static_cast<double>(k) * 5 * kDayMs;
     if (shuffled) std::shuffle(instants.begin(), instants.end(), std::mt19937(5));
     for (auto _ : state)
@@ -138,7 +141,7 @@ void runLong(benchmark::State& state, bool shuffled) {
 }
 void BM_LongRunDateOrder(benchmark::State& state) { runLong(state, false); }
 void BM_LongRunShuffled(benchmark::State& state) { runLong(state, true); }
-BENCHMARK(BM_LongRunDateOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongRunShuffled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongRunDateOrder)->Arg(14610)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongRunShuffled)->Arg(14610)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

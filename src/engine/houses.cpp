@@ -22,11 +22,14 @@ double acosd(double x) { return std::acos(x) / kRad; }
 
 // Right ascension of a Placidus cusp: start at base + 90 f and take exactly
 // 20 steps r = base + f * DSA(declination of the ecliptic point at r).
-std::optional<double> placidusCuspRa(double base, double f, double phi, double eps) {
+// tan(eps) and tan(phi) are taken once by the caller (the same values the
+// loop would compute on every step: the library's tan may set errno, so the
+// compiler does not hoist it itself).
+std::optional<double> placidusCuspRa(double base, double f, double tanPhi, double tanEps) {
     double r = base + 90.0 * f;
     for (int i = 0; i < 20; ++i) {
-        const double dec = atand(sind(r) * tand(eps));
-        const double x = -tand(phi) * tand(dec);
+        const double dec = atand(sind(r) * tanEps);
+        const double x = -tanPhi * tand(dec);
         if (x < -1.0 || x > 1.0) return std::nullopt;
         r = base + f * acosd(x);
     }
@@ -68,10 +71,11 @@ std::optional<Cusps> orientCusps(const ChartAngles& a, double x2, double x3, dou
 
 std::optional<Cusps> placidus(const ChartAngles& a, double phi) {
     const double eps = a.obliquity;
-    const auto r11 = placidusCuspRa(a.ramc, 1.0 / 3.0, phi, eps);
-    const auto r12 = placidusCuspRa(a.ramc, 2.0 / 3.0, phi, eps);
-    const auto r2 = placidusCuspRa(a.ramc + 60.0, 2.0 / 3.0, phi, eps);
-    const auto r3 = placidusCuspRa(a.ramc + 120.0, 1.0 / 3.0, phi, eps);
+    const double tanPhi = tand(phi), tanEps = tand(eps);
+    const auto r11 = placidusCuspRa(a.ramc, 1.0 / 3.0, tanPhi, tanEps);
+    const auto r12 = placidusCuspRa(a.ramc, 2.0 / 3.0, tanPhi, tanEps);
+    const auto r2 = placidusCuspRa(a.ramc + 60.0, 2.0 / 3.0, tanPhi, tanEps);
+    const auto r3 = placidusCuspRa(a.ramc + 120.0, 1.0 / 3.0, tanPhi, tanEps);
     if (!r11 || !r12 || !r2 || !r3) return std::nullopt;
     const double c11 = raToLongitude(*r11, eps), c12 = raToLongitude(*r12, eps);
     const double c2 = raToLongitude(*r2, eps), c3 = raToLongitude(*r3, eps);

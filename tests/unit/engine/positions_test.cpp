@@ -110,7 +110,7 @@ TEST(BodyPositions, AgreeWithSwissEphemerisAndItsRetrogradeRule) {
     }
 }
 
-// Near a station the sign of the 24-hour motion is decided by the library.
+// Near a station the flag follows the library's 24-hour test hour by hour.
 TEST(BodyPositions, RetrogradeFlagAroundStations) {
     // Step hourly through two months around Mercury's station of 2020-06-18
     // (Swiss Ephemeris: direct until mid-June, retrograde after).
