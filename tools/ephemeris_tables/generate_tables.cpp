@@ -27,12 +27,17 @@
 //      at the span ends are always candidates.
 //   3. Fine: each run of candidate intervals is sampled with the library on a
 //      1-hour grid (longitudes shared between samples 24 h apart).
-//      Near a station g moves through zero at 7e-4 deg/day (Pluto) to
-//      0.1 deg/day (Mercury) per day, while the short-period wiggles of
-//      nutation, aberration and the Earth's monthly motion about the
-//      Earth-Moon barycentre change g by less than 3e-4 deg/day, so two
-//      changes within one hour do not occur; each change is bracketed by two
-//      adjacent samples.
+//      At its crossings g moves through zero at no less than 3.3e-4 deg/day
+//      per day (Pluto; Neptune 5.2e-4, Uranus 7.9e-4, Saturn 1.6e-3, Jupiter
+//      3.0e-3, Mars 1.2e-2, Venus 3.8e-2, Mercury 7.4e-2 over 1900-2100, as
+//      this tool prints), while the short-period wiggles in g - the
+//      fortnightly nutation term (0.2" in longitude) and, for the near
+//      planets, the Earth's monthly motion about the Earth-Moon barycentre -
+//      bend it by about 1e-5 deg/day per day at Pluto's distance and 3e-4 at
+//      Venus' closest stations, each well below that body's own slope. So g
+//      is monotonic through each crossing and two crossings within one hour
+//      do not occur; each is bracketed by two adjacent samples. A crossing
+//      flatter than kMinSlope fails the build rather than risk a missed pair.
 //   4. Refinement: regula falsi (Illinois variant, with a bisection step every
 //      fourth iteration) on whole UTC milliseconds until the bracket is 1 ms
 //      wide; the recorded instant is the first whole millisecond with the new
@@ -75,6 +80,7 @@ constexpr double kEndMs = kEpochMs + (kSamples - 1) * sl::engine::kDayMs;
 constexpr double kHalfDayMs = 43200000.0;
 constexpr double kFineStepMs = sl::engine::kHourMs;
 constexpr int kHalfDaySteps = 12;  // fine steps in 12 h
+constexpr double kMinSlope = 1e-4;  // deg/day per day, see step 3 above
 
 struct Entry {
     int ipl;
@@ -166,6 +172,7 @@ std::int64_t refineCrossing(const Entry& e, std::int64_t lo, double glo, std::in
 struct Crossings {
     bool retroAtStart = false;
     std::vector<std::int64_t> at;
+    double minSlope = 1e9;  // smallest |dg/dt| at a crossing, degrees per day per day
 };
 
 // dayLon[k]: the library longitude (norm360) at midnight k of the span.
@@ -221,6 +228,7 @@ Crossings findCrossings(const Entry& e, const std::vector<double>& dayLon) {
             const double ts = from + s * kFineStepMs;
             const double gs = wrap180(lon[static_cast<std::size_t>(s) + 2 * kHalfDaySteps] - lon[s]);
             if (retro(gs) != state) {
+                out.minSlope = std::fmin(out.minSlope, std::fabs(gs - prevG) * 24.0);
                 out.at.push_back(refineCrossing(e, static_cast<std::int64_t>(prevT), prevG,
                                                 static_cast<std::int64_t>(ts), gs));
                 state = retro(gs);
@@ -230,6 +238,8 @@ Crossings findCrossings(const Entry& e, const std::vector<double>& dayLon) {
         }
         i = j;
     }
+    if (out.minSlope < kMinSlope)
+        throw std::runtime_error(std::string(e.name) + ": a station too flat to bracket safely");
     if (state != retro(g[nodes - 1]))
         throw std::runtime_error(std::string(e.name) + ": flag at the span end disagrees");
     return out;
@@ -298,7 +308,8 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("ephemeris tables: %d bodies x %d days; retrograde crossings:", kBodyCount, kSamples);
     for (int b = 0; b < kRetroBodyCount; ++b)
-        std::printf(" %s %zu", kBodies[kFirstRetroBody + b].name, crossings[b].at.size());
+        std::printf(" %s %zu (slope >= %.1e deg/day/day)", kBodies[kFirstRetroBody + b].name,
+                    crossings[b].at.size(), crossings[b].minSlope);
     std::printf("; %ld extra library calls; %.1f s\n", g_fineCalls, secs);
     return 0;
 }
