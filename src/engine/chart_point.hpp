@@ -30,8 +30,8 @@ using BodyPositions = std::array<ChartPoint, kChartBodyCount>;
 // retro (never for Sun and Moon): the library longitude 12 h later is behind
 // the one 12 h earlier, wrap180(lon(t + 12 h) - lon(t - 12 h)) < 0. Inside
 // the tables' span that answer comes from the build-time crossing table
-// (tableRetrograde: exact at whole milliseconds, within 1 ms of a station's
-// crossing otherwise) without a library call; outside it the library is asked.
+// (tableRetrograde: the library's answer except within 1 ms of a station's
+// crossing) without a library call; outside it the library is asked.
 // Allocates nothing beyond the result (keys fit the small-string buffer).
 // Throws EphemerisError only when the library data cannot serve the instant,
 // std::invalid_argument for a non-finite instant (an unparsed birth date).

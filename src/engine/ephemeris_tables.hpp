@@ -71,8 +71,10 @@ const RetroCrossings* retroCrossings(Body body);
 
 // The library's retrograde test at t from the crossing table: the value at
 // the start flipped once per crossing at or before t (binary search; no
-// library call, no allocation). Equal to the library's answer at every whole
-// millisecond and within 1 ms of it otherwise. nullopt outside
+// library call, no allocation). Equal to the library's answer except within
+// 1 ms of a crossing, where rounding in the library's own arithmetic decides;
+// at a crossing's recorded millisecond and the one before it, exactly the
+// library's. nullopt outside
 // [kTableEpochMs, kTableEndMs] (and for a NaN instant) and for bodies without
 // a table (the Sun and the Moon never retrograde; Earth has no geocentric
 // position): the caller asks the library there.
