@@ -1,17 +1,31 @@
-// Server time of the client screen as the server spends it: the action (with
-// its change cycle where it writes) plus rendering the whole screen, which is
-// an upper bound of the regions an answer carries. A private PostgreSQL
-// cluster (production settings) holds 2,000 clients and 20,000 sessions.
+// Server time of the client screen as the page meets it: each step is one
+// HTTP request to the real local server on a loopback port (token cookie,
+// same-origin POST), timed from sending the request to having read the whole
+// answer: routing, the action with its change cycle where it writes, and
+// rendering exactly the regions the action answers with. A private
+// PostgreSQL cluster (production settings) holds 2,000 clients and 20,000
+// sessions. The features are wired as the program wires them (shell with the
+// real language tables, clients with the natal profection of the birthday
+// list, sessions and packages, calendar, chart viewer); the transit-alert
+// refresh is not installed (it runs on its own worker, after the answer).
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
 #include "../support/bench_support.hpp"
+#include "server/browser_services.hpp"
+#include "server/local_server.hpp"
 #include "store/database.hpp"
 #include "store/pg_cluster.hpp"
-#include "ui/native_services.hpp"
-#include "ui/page_events.hpp"
+#include "workspace/birthdays.hpp"
+#include "workspace/chart_viewer_actions.hpp"
 #include "workspace/clients_feature.hpp"
 #include "workspace/shell.hpp"
+#include "workspace/shell_actions.hpp"
 #include "workspace/workspace_data.hpp"
+#if defined(SL_HAVE_I18N)
+#include "i18n/texts.hpp"
+#endif
+
+#include <httplib.h>
 
 #include <fmt/format.h>
 
@@ -19,18 +33,45 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using sl::bench::must;
-using sl::bench::NoServices;
 using sl::bench::percentile;
+
+namespace {
+
+sl::workspace::LanguageSupport languages() {
+    sl::workspace::LanguageSupport support;
+#if defined(SL_HAVE_I18N)
+    for (const auto& lang : sl::i18n::completeLanguages()) support.languages.push_back({lang.code, lang.label});
+    support.load = [](const std::string& code) { return sl::i18n::textsFor(code); };
+#else
+    support.languages.push_back({"en", "English"});
+    support.load = [](const std::string& code) { return sl::ui::Texts(code, std::make_shared<sl::ui::TextTable>()); };
+#endif
+    return support;
+}
+
+// Form encoding of one field value (what htmx sends).
+std::string encoded(std::string_view v) {
+    std::string out;
+    for (unsigned char c : v) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
+        else out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    // Optional: a folder to keep each step's last answer in, to read the HTML.
+    const fs::path keep = argc > 2 ? fs::path(argv[2]) : fs::path();
     char tmpl[] = "/tmp/sl-clients-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
     const fs::path dir = tmpl;
@@ -69,39 +110,57 @@ int main(int argc, char** argv) {
     sl::workspace::Screen screen;
     sl::workspace::ActionRegistry actions;
     sl::workspace::Shell shell{workspace, screen, actions};
+    sl::workspace::registerShell(shell, languages(), {});
     sl::workspace::ClientsWiring clients;
     clients.database = [&db] { return &db; };
+    clients.profection = sl::workspace::natalProfection;
     // No network: a typed place is not resolved.
     clients.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
     sl::workspace::registerClients(shell, clients);
     sl::billing::registerBilling(shell, {[&db] { return &db; }});
     sl::calendar::registerCalendar(shell, {[&db] { return &db; }});
+    sl::workspace::registerChartViewer(shell, sl::workspace::databaseClientSource([&db] { return &db; }));
     workspace.databaseOpened(true, {});
 
-    auto renderAll = [&] {
-        return workspace.read([&](const sl::workspace::WorkspaceState& s) {
-            sl::ui::Html h;
-            screen.renderApp(h, s);
-            return h.take();
-        });
-    };
-    NoServices services;
-    auto act = [&](const char* area, const char* name, std::multimap<std::string, std::string> fields) {
-        const auto* a = actions.find(area, name);
-        if (!a) {
-            fmt::print(stderr, "no action {}/{}\n", area, name);
+    sl::server::BrowserServices services;
+    sl::server::LocalServer server(workspace, screen, actions, services, &services);
+    auto port = server.bind({});
+    if (!port) {
+        fmt::print(stderr, "bind failed: {}\n", port.error());
+        return 1;
+    }
+    server.start();
+    const std::string origin = fmt::format("http://127.0.0.1:{}", *port);
+    const std::string cookie = fmt::format("sl_session_{}={}", *port, server.token());
+    httplib::Client http("127.0.0.1", *port);
+    http.set_keep_alive(true);
+    // As browsers do: a POST's body must not wait behind its headers for an ACK.
+    http.set_tcp_nodelay(true);
+
+    std::size_t lastBytes = 0;
+    std::string lastBody;
+    auto check = [&](const httplib::Result& r, const std::string& what) {
+        if (!r || r->status != 200) {
+            fmt::print(stderr, "{} failed: {}\n", what, r ? std::to_string(r->status) : httplib::to_string(r.error()));
             std::exit(1);
         }
-        sl::workspace::Form form(fields);
-        sl::ui::PageEvents events;
-        sl::workspace::ActionContext cx(workspace, services, events, form);
-        (*a)(cx);
+        lastBytes = r->body.size();
+        if (!keep.empty()) lastBody = r->body;
+    };
+    auto getPage = [&] { check(http.Get("/", {{"Cookie", cookie}}), "GET /"); };
+    auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string body;
+        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + encoded(k) + "=" + encoded(v);
+        check(http.Post("/act/" + action, {{"Cookie", cookie}, {"Origin", origin}}, body,
+                        "application/x-www-form-urlencoded"),
+              action);
     };
     auto time = [](auto&& f) {
         auto t0 = Clock::now();
         f();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
+
     std::vector<std::string> ids = workspace.read([](const sl::workspace::WorkspaceState& s) {
         std::vector<std::string> v;
         for (const auto& r : s.slice<sl::workspace::WorkspaceData>().clients) v.push_back(r.text("id"));
@@ -112,51 +171,64 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> pageMs, searchMs, cardMs, saveMs;
-    std::size_t pageBytes = 0;
+    struct Step {
+        const char* label;
+        std::vector<double> ms;
+        std::size_t bytes = 0;  // answer size of the last run
+    };
+    auto step = [](const char* label) {
+        Step s;
+        s.label = label;
+        return s;
+    };
+    Step page = step("open the page (GET /)"), search = step("type in the search field"),
+         more = step("scroll: next page of rows"), card = step("open a card"),
+         status = step("change a client's status"), back = step("back to the dashboard"),
+         save = step("save a new client");
+    // Typing "Client 12" letter by letter, a place, then clearing the field.
     const char* words[] = {"C", "Cl", "Cli", "Client 1", "Client 12", "Paris", ""};
     for (int i = 0; i < reps + 3; ++i) {
-        bool warm = i >= 3;
-        double page = time([&] { pageBytes = renderAll().size(); });
-        const char* w = words[static_cast<std::size_t>(i) % std::size(words)];
-        double search = time([&] {
-            // The shell's list/search action: store the text, redraw the list.
-            workspace.edit([&](sl::workspace::WorkspaceState& s) { s.search = w; });
-            renderAll();
-        });
-        workspace.edit([&](sl::workspace::WorkspaceState& s) { s.search.clear(); });
-        double card = time([&] {
-            act("client", "open", {{"id", ids[static_cast<std::size_t>(i * 37) % ids.size()]}});
-            renderAll();
-        });
-        act("client", "back", {});
-        double save = time([&] {
-            act("client-form", "new", {});
-            act("client-form", "save", {{"form", "create"},
-                                        {"name", fmt::format("Bench New {}", i)},
-                                        {"birth_date", "1990-06-01"},
-                                        {"birth_time", "12:00"},
-                                        {"place", "Nowhere Town"}});
-            renderAll();
-        });
-        if (!warm) continue;
-        pageMs.push_back(page);
-        searchMs.push_back(search);
-        cardMs.push_back(card);
-        saveMs.push_back(save);
+        const bool warm = i >= 3;
+        auto record = [&](Step& step, double ms) {
+            if (!warm) return;
+            step.ms.push_back(ms);
+            step.bytes = lastBytes;
+            if (!keep.empty()) {
+                std::string name = step.label;
+                std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
+                std::ofstream(keep / (name + ".html"), std::ios::binary) << lastBody;
+            }
+        };
+        record(page, time(getPage));
+        for (const char* w : words) record(search, time([&] { post("list/search", {{"search", w}}); }));
+        record(more, time([&] { post("list/more", {{"shown", "60"}}); }));
+        const std::string& id = ids[static_cast<std::size_t>(i * 37) % ids.size()];
+        record(card, time([&] { post("client/open", {{"id", id}}); }));
+        record(status, time([&] { post("client/status", {{"id", id}}); }));
+        post("client/status", {{"id", id}});
+        record(back, time([&] { post("client/back", {}); }));
+        post("client-form/new", {});
+        record(save, time([&] {
+                   post("client-form/save", {{"form", "create"},
+                                             {"name", fmt::format("Bench New {}", i)},
+                                             {"birth_date", "1990-06-01"},
+                                             {"birth_time", "12:00"},
+                                             {"place", "Nowhere Town"}});
+               }));
+        // Back to the first page for the next round's page load.
+        post("list/search", {{"search", ""}});
     }
+    getPage();
+    const std::size_t firstPage = lastBytes;
+
+    server.stop();
     auto count = db.query("SELECT COUNT(*) AS n FROM clients");
     must(count, "count");
-    fmt::print("database: {} clients, 20000 sessions; {} runs; first page HTML {} bytes\n",
-               count->at(0).integer("n"), reps, pageBytes);
-    auto line = [](const char* what, const std::vector<double>& v) {
-        fmt::print("{:<34} median {:7.2f} ms   p95 {:7.2f} ms   max {:7.2f} ms\n", what, percentile(v, 0.5),
-                   percentile(v, 0.95), percentile(v, 1.0));
-    };
-    line("open the page (render)", pageMs);
-    line("type in the search field", searchMs);
-    line("open a card", cardMs);
-    line("save a new client (+ reload)", saveMs);
+    fmt::print("database: {} clients, 20000 sessions; {} runs over loopback HTTP; first page HTML {} bytes\n",
+               count->at(0).integer("n"), reps, firstPage);
+    for (const Step* s : {&page, &search, &more, &card, &status, &back, &save})
+        fmt::print("{:<28} median {:7.2f} ms   p95 {:7.2f} ms   max {:7.2f} ms   answer {:>8} bytes\n", s->label,
+                   percentile(s->ms, 0.5), percentile(s->ms, 0.95), percentile(s->ms, 1.0), s->bytes);
 
     (*cluster)->stop();
     std::error_code ec;

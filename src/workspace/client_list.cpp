@@ -33,6 +33,22 @@ store::Rows filterClients(const store::Rows& clients, const ClientFilter& filter
     return out;
 }
 
+std::vector<const store::Row*> matchingClients(const store::Rows& clients, const ClientFilter& filter) {
+    std::vector<const store::Row*> out;
+    for (const auto& c : clients)
+        if (clientMatches(c, filter)) out.push_back(&c);
+    return out;
+}
+
+ListWindow listWindow(std::size_t matching, std::size_t requested) {
+    const std::size_t want = std::max(requested, kClientListPage);
+    return {std::min(matching, want), matching > want};
+}
+
+std::size_t nextListRequest(std::size_t shown, std::size_t requestedBefore) {
+    return std::max(requestedBefore, std::max(shown, kClientListPage) + kClientListPage);
+}
+
 StatusCounts statusCounts(const store::Rows& clients) {
     StatusCounts n;
     for (const auto& c : clients) {

@@ -3,6 +3,7 @@
 // filter let through, the status counts, and the tag suggestions.
 #include "store/value.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,27 @@ struct ClientFilter {
 bool clientMatches(const store::Row& client, const ClientFilter& filter);
 // The clients that match, in list order.
 store::Rows filterClients(const store::Rows& clients, const ClientFilter& filter);
+// The same, as pointers into `clients` (no row is copied): what the list draws
+// from on every render.
+std::vector<const store::Row*> matchingClients(const store::Rows& clients, const ClientFilter& filter);
+
+// The list draws a page of rows at a time: a practice of thousands of clients
+// would otherwise send every row with every answer that shows the list. A
+// marker after the last drawn row asks for the next page when it scrolls into
+// view; a new search text, status or tag starts again at the first page.
+inline constexpr std::size_t kClientListPage = 60;
+
+struct ListWindow {
+    std::size_t shown = 0;  // rows drawn, from the top of the filtered list
+    bool more = false;      // rows remain below: draw the marker
+};
+// The rows drawn for `matching` clients when `requested` rows were asked for
+// (fewer than a page, 0 included, counts as one page).
+ListWindow listWindow(std::size_t matching, std::size_t requested);
+// What to ask for after the marker of a list showing `shown` rows came into
+// view, given what was asked before: never less than before, so a second
+// request for the same marker adds nothing.
+std::size_t nextListRequest(std::size_t shown, std::size_t requestedBefore);
 
 struct StatusCounts {
     int all = 0, active = 0, passive = 0;

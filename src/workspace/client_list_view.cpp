@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace sl::workspace {
 
 using ui::flag;
@@ -72,11 +74,61 @@ void renderTagFilter(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     h.close("label");
 }
 
+namespace {
+
+// {"id":"…"} for a row's buttons. Ids are UUIDs, which need no escaping;
+// anything else goes through the JSON writer.
+std::string idVals(const std::string& id) {
+    const bool plain = std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+    });
+    return plain ? "{\"id\":\"" + id + "\"}" : vals("id", id);
+}
+
+void renderClientRow(Html& h, const store::Row& c, bool selected, const ui::Texts& t) {
+    const std::string id = c.text("id");
+    const std::string vals = idVals(id);
+    const bool passive = c.text("status") == "passive";
+    h.open("li", {{"class", selected ? "client-item is-selected" : "client-item"}, {"id", "client-" + id}});
+    h.open("button", {{"type", "button"}, {"class", "client-row"}, {"hx-post", "/act/client/open"},
+                      {"hx-vals", vals}, {"aria-current", selected ? "true" : "false"}});
+    h.open("span", {{"class", "client-row-head"}});
+    h.leaf("span", {{"class", "client-name"}}, c.text("name"));
+    h.leaf("span", {{"class", passive ? "status-pill is-passive" : "status-pill is-active"}},
+           t.get(passive ? "passive" : "active"));
+    h.close("span");
+    h.open("span", {{"class", "client-meta"}});
+    ui::icon(h, Icon::Calendar);
+    h.leaf("span", {}, shortDate(c, "birth_date", t));
+    h.close("span");
+    h.open("span", {{"class", "client-meta client-place"}});
+    ui::icon(h, Icon::MapPin);
+    h.leaf("span", {{"class", "ellipsis"}}, c.text("birth_place"));
+    h.close("span");
+    auto tags = store::parseTags(c.text("tags"));
+    if (!tags.empty()) {
+        h.open("span", {{"class", "client-tags"}});
+        for (const auto& tag : tags) h.leaf("span", {{"class", "tag-chip small"}}, tag);
+        h.close("span");
+    }
+    h.close("button");
+    if (passive && !c.text("email").empty()) {
+        h.open("button", {{"type", "button"}, {"class", "btn-icon envelope"}, {"title", t.get("reengageEmail")},
+                          {"aria-label", t.get("reengageEmail")}, {"hx-post", "/act/client/reengage"},
+                          {"hx-vals", vals}});
+        ui::icon(h, Icon::Mail);
+        h.close("button");
+    }
+    h.close("li");
+}
+
+}  // namespace
+
 void renderClientListSlot(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const auto& data = s.slice<WorkspaceData>();
     const std::string selected = s.slice<SelectedClient>().id();
     ClientFilter filter{s.search, s.statusFilter, s.tagFilter};
-    const auto rows = filterClients(data.clients, filter);
+    const auto rows = matchingClients(data.clients, filter);
 
     if (rows.empty()) {
         // A <section>, not a <div>: the morph must not turn the page's
@@ -94,43 +146,29 @@ void renderClientListSlot(Html& h, const WorkspaceState& s, const ui::Texts& t) 
         return;
     }
 
+    const ListWindow window = listWindow(rows.size(), s.listRequested);
     h.open("ul", {{"class", "client-rows"}, {"aria-label", t.get("clientJournal")}});
-    for (const auto& c : rows) {
-        const std::string id = c.text("id");
-        const bool passive = c.text("status") == "passive";
-        h.open("li", {{"class", id == selected ? "client-item is-selected" : "client-item"}, {"id", "client-" + id}});
-        h.open("button", {{"type", "button"}, {"class", "client-row"}, {"hx-post", "/act/client/open"},
-                          {"hx-vals", vals("id", id)}, {"aria-current", id == selected ? "true" : "false"}});
-        h.open("span", {{"class", "client-row-head"}});
-        h.leaf("span", {{"class", "client-name"}}, c.text("name"));
-        h.leaf("span", {{"class", passive ? "status-pill is-passive" : "status-pill is-active"}},
-               t.get(passive ? "passive" : "active"));
-        h.close("span");
-        h.open("span", {{"class", "client-meta"}});
-        ui::icon(h, Icon::Calendar);
-        h.leaf("span", {}, shortDate(c, "birth_date", t));
-        h.close("span");
-        h.open("span", {{"class", "client-meta client-place"}});
-        ui::icon(h, Icon::MapPin);
-        h.leaf("span", {{"class", "ellipsis"}}, c.text("birth_place"));
-        h.close("span");
-        auto tags = store::parseTags(c.text("tags"));
-        if (!tags.empty()) {
-            h.open("span", {{"class", "client-tags"}});
-            for (const auto& tag : tags) h.leaf("span", {{"class", "tag-chip small"}}, tag);
-            h.close("span");
-        }
-        h.close("button");
-        if (passive && !c.text("email").empty()) {
-            h.open("button", {{"type", "button"}, {"class", "btn-icon envelope"}, {"title", t.get("reengageEmail")},
-                              {"aria-label", t.get("reengageEmail")}, {"hx-post", "/act/client/reengage"},
-                              {"hx-vals", vals("id", id)}});
-            ui::icon(h, Icon::Mail);
-            h.close("button");
-        }
-        h.close("li");
+    for (std::size_t i = 0; i < window.shown; ++i) {
+        const store::Row& c = *rows[i];
+        renderClientRow(h, c, !selected.empty() && c.text("id") == selected, t);
     }
     h.close("ul");
+    if (window.more) {
+        // Asks for the next page once it comes into view. The id names the
+        // row count, so a morph never takes this marker for the next one (an
+        // element keeps its htmx trigger when morphed into another) and a
+        // repeated request for it adds nothing. `intersect`, not `revealed`:
+        // the list lives inside a scrolling sidebar.
+        const std::string shown = std::to_string(window.shown);
+        h.open("div", {{"id", "client-list-more-" + shown},
+                       {"class", "list-more"},
+                       {"hx-post", "/act/list/more"},
+                       {"hx-trigger", "intersect once"},
+                       {"hx-vals", vals("shown", shown)},
+                       {"aria-hidden", "true"}});
+        h.leaf("span", {{"class", "spinner"}}, "");
+        h.close("div");
+    }
 }
 
 void renderClientActions(Html& h, const WorkspaceState&, const ui::Texts& t) {

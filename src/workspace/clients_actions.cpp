@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -259,8 +260,23 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
                 d.create = {};
                 s.enlargedDialogs.erase("client-new");
             }
-            cx.changeCycle(s, {.alerts = true});
+            // A new client has no sessions; an edit changes only this
+            // client's rows (its name is in its sessions).
+            cx.changeCycle(s, {.alerts = true},
+                           name == "edit" ? ReloadScope::ofClient(stored->text("id")) : ReloadScope::noSessions());
         });
+        if (!ok) {
+            cx.rerender(Region::Dialogs);
+        } else if (name != "edit") {
+            // A new client: the form closes, the list, its counts and tag
+            // filter, and the dashboard figures (or the open card) change.
+            // Nothing else on screen shows clients without sessions.
+            cx.rerender(Region::Dialogs);
+            cx.rerender(Region::ListControls);
+            cx.rerender(Region::ClientList);
+            cx.rerender(Region::Main);
+        }
+        // An edit may rename the client wherever it shows: the whole screen.
     });
 
     // ---- the birthplace search fields -------------------------------------
@@ -307,8 +323,24 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
 
     // ---- list and card ------------------------------------------------------
     actions.add("list", "tag", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) { s.tagFilter = cx.form.get("tag"); });
-        cx.rerender(Region::Sidebar);
+        cx.edit([&](WorkspaceState& s) {
+            s.tagFilter = cx.form.get("tag");
+            s.listRequested = 0;
+        });
+        cx.rerender(Region::ListControls);
+        cx.rerender(Region::ClientList);
+    });
+    // The marker after the last drawn row came into view: one more page.
+    actions.add("list", "more", [](ActionContext& cx) {
+        // Digits only (stoul would take "-1" as a huge count), and no more
+        // than any list could hold.
+        const std::string text = cx.form.get("shown");
+        if (text.empty() || text.size() > 7 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw BadRequest("bad row count");
+        const std::size_t shown = std::stoul(text);
+        cx.edit([&](WorkspaceState& s) { s.listRequested = nextListRequest(shown, s.listRequested); });
+        cx.rerender(Region::ClientList);
     });
     actions.add("client", "open", [f](ActionContext& cx) {
         cx.edit([&](WorkspaceState& s) {
@@ -319,12 +351,17 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
             if (db) openClientCard(*db, s, store::Row(*row));
         });
         cx.events().scrollTop();
+        // The card, and the list for the outlined row.
+        cx.rerender(Region::Main);
+        cx.rerender(Region::ClientList);
     });
     actions.add("client", "back", [](ActionContext& cx) {
         cx.edit([&](WorkspaceState& s) {
             s.slice<CardMenus>().chartsOpen = false;
             returnToDashboard(s);
         });
+        cx.rerender(Region::Main);
+        cx.rerender(Region::ClientList);
     });
     actions.add("client", "status", [f](ActionContext& cx) {
         store::Database* db = f->db();
@@ -333,8 +370,12 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
             const store::Row* row = findClient(s, cx.form.get("id"));
             if (!row) throw BadRequest("unknown client");
             if (store::setClientStatus(*db, row->text("id"), store::toggledStatus(row->text("status"))))
-                cx.changeCycle(s, {.alerts = true});
+                cx.changeCycle(s, {.alerts = true}, ReloadScope::noSessions());
         });
+        // The pill in the list and on the card, the counts, the dashboard.
+        cx.rerender(Region::ListControls);
+        cx.rerender(Region::ClientList);
+        cx.rerender(Region::Main);
     });
     actions.add("client", "delete", [f](ActionContext& cx) {
         store::Database* db = f->db();
@@ -500,7 +541,8 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
             auto saved = store::saveReviewedPlace(*db, *row, *st.field.resolved);
             if (!saved) return;
             st.review.updated.insert(id);
-            cx.changeCycle(s, {.alerts = true});
+            // Coordinates and the place text of one client: no session changes.
+            cx.changeCycle(s, {.alerts = true}, ReloadScope::noSessions());
             const auto& clients = s.slice<WorkspaceData>().clients;
             if (auto next = store::nextReviewClient(clients, id, st.review.updated)) {
                 if (const store::Row* n = findClient(s, *next)) {

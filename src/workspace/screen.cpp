@@ -16,9 +16,10 @@ using ui::Icon;
 
 namespace {
 
-constexpr std::array<std::pair<Region, std::string_view>, 6> kRegions{{
+constexpr std::array<std::pair<Region, std::string_view>, 7> kRegions{{
     {Region::App, "app"},
     {Region::Sidebar, "sidebar"},
+    {Region::ListControls, "list-controls"},
     {Region::ClientList, "client-list"},
     {Region::Settings, "settings"},
     {Region::Main, "main"},
@@ -98,6 +99,27 @@ void Screen::renderClientList(Html& h, const WorkspaceState& s) const {
     h.close("div");
 }
 
+void Screen::renderListControls(Html& h, const WorkspaceState& s) const {
+    const auto& t = s.texts;
+    h.open("div", {{"id", "list-controls"}, {"class", "list-controls"}});
+    h.open("div", {{"class", "status-switch"}, {"role", "group"}});
+    struct Choice {
+        std::string_view value;
+        int count;
+    };
+    for (Choice c : {Choice{"all", s.counts.all}, Choice{"active", s.counts.active}, Choice{"passive", s.counts.passive}}) {
+        bool on = s.statusFilter == c.value;
+        std::string cls = fmt::format("status-btn status-{}{}", c.value, on ? " is-on" : "");
+        std::string label = fmt::format("{} ({})", t.get(c.value), c.count);
+        h.leaf("button", {{"type", "button"}, {"class", cls}, {"aria-pressed", on ? "true" : "false"},
+                          {"hx-post", "/act/list/status"}, {"hx-vals", vals("status", c.value)}},
+               label);
+    }
+    h.close("div");
+    renderSlot(h, Slot::SidebarFilters, s);
+    h.close("div");
+}
+
 void Screen::renderSidebar(Html& h, const WorkspaceState& s) const {
     const auto& t = s.texts;
     h.open("aside", {{"id", "sidebar"}, {"class", "sidebar"}});
@@ -130,21 +152,7 @@ void Screen::renderSidebar(Html& h, const WorkspaceState& s) const {
                       {"hx-trigger", "input changed delay:200ms, search"}});
     h.close("label");
 
-    h.open("div", {{"class", "status-switch"}, {"role", "group"}});
-    struct Choice {
-        std::string_view value;
-        int count;
-    };
-    for (Choice c : {Choice{"all", s.counts.all}, Choice{"active", s.counts.active}, Choice{"passive", s.counts.passive}}) {
-        bool on = s.statusFilter == c.value;
-        std::string cls = fmt::format("status-btn status-{}{}", c.value, on ? " is-on" : "");
-        std::string label = fmt::format("{} ({})", t.get(c.value), c.count);
-        h.leaf("button", {{"type", "button"}, {"class", cls}, {"aria-pressed", on ? "true" : "false"},
-                          {"hx-post", "/act/list/status"}, {"hx-vals", vals("status", c.value)}},
-               label);
-    }
-    h.close("div");
-    renderSlot(h, Slot::SidebarFilters, s);
+    renderListControls(h, s);
     h.close("div");
 
     renderClientList(h, s);
@@ -214,6 +222,7 @@ void Screen::renderRegion(Html& h, Region r, const WorkspaceState& s) const {
     switch (r) {
     case Region::App: renderApp(h, s); break;
     case Region::Sidebar: renderSidebar(h, s); break;
+    case Region::ListControls: renderListControls(h, s); break;
     case Region::ClientList: renderClientList(h, s); break;
     case Region::Settings: renderSettingsRegion(h, s, s.texts); break;
     case Region::Main: renderMain(h, s); break;

@@ -2,8 +2,9 @@
 // The one screen and the places features draw into.
 //
 //   #app
-//   ├─ #sidebar   header (name, language menu, "Local") · search · status switch
-//   │             · Slot::SidebarFilters · #client-list (Slot::SidebarList)
+//   ├─ #sidebar   header (name, language menu, "Local") · search
+//   │             · #list-controls (status switch, Slot::SidebarFilters)
+//   │             · #client-list (Slot::SidebarList)
 //   │             · action block (Slot::SidebarActions, then Settings + panel)
 //   │             · Slot::SidebarBottom
 //   ├─ #main      the first main view that draws (addMainView), else the
@@ -26,7 +27,10 @@ namespace sl::workspace {
 
 enum class Slot { SidebarFilters, SidebarList, SidebarActions, SidebarBottom, DashboardPanels };
 
-enum class Region { App, Sidebar, ClientList, Settings, Main, Dialogs };
+// ListControls is the status switch with its counts and the filters under
+// it (not the search field): what a new client or a status change alters in
+// the sidebar besides the list.
+enum class Region { App, Sidebar, ListControls, ClientList, Settings, Main, Dialogs };
 std::string_view regionId(Region r);
 bool regionFromId(std::string_view id, Region& out);
 
@@ -59,6 +63,7 @@ public:
 private:
     void renderSlot(ui::Html& h, Slot slot, const WorkspaceState& s) const;
     void renderSidebar(ui::Html& h, const WorkspaceState& s) const;
+    void renderListControls(ui::Html& h, const WorkspaceState& s) const;
     void renderClientList(ui::Html& h, const WorkspaceState& s) const;
     void renderMain(ui::Html& h, const WorkspaceState& s) const;
     void renderDialogs(ui::Html& h, const WorkspaceState& s) const;

@@ -109,14 +109,21 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
 
     // ---- sidebar filters -------------------------------------------------
     actions.add("list", "search", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) { s.search = cx.form.get("search"); });
+        cx.edit([&](WorkspaceState& s) {
+            s.search = cx.form.get("search");
+            s.listRequested = 0;
+        });
         cx.rerender(Region::ClientList);
     });
     actions.add("list", "status", [](ActionContext& cx) {
         auto v = cx.form.get("status");
         if (v != "all" && v != "active" && v != "passive") throw BadRequest("unknown status filter");
-        cx.edit([&](WorkspaceState& s) { s.statusFilter = v; });
-        cx.rerender(Region::Sidebar);
+        cx.edit([&](WorkspaceState& s) {
+            s.statusFilter = v;
+            s.listRequested = 0;
+        });
+        cx.rerender(Region::ListControls);
+        cx.rerender(Region::ClientList);
     });
 
     // ---- settings panel --------------------------------------------------

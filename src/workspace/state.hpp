@@ -4,6 +4,7 @@
 #include "ui/texts.hpp"
 #include "workspace/settings.hpp"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,6 +44,10 @@ struct WorkspaceState {
     std::string search;
     std::string statusFilter = "all";  // "all" | "active" | "passive"
     std::string tagFilter;
+    // Rows of the filtered client list asked for so far (the list grows a
+    // page at a time as it scrolls; 0 = the first page). A new search text,
+    // status or tag sets it back to 0.
+    std::size_t listRequested = 0;
 
     // Status counts shown in the switch (over all clients, ignoring search and
     // tag); the client list fills them on every reload.
