@@ -221,6 +221,39 @@ int main(int argc, char** argv) {
     getPage();
     const std::size_t firstPage = lastBytes;
 
+    // Where an answer's time goes: each region rendered alone (no HTTP), on
+    // the dashboard and on an open card.
+    struct RegionCost {
+        const char* label;
+        sl::workspace::Region region;
+        std::vector<double> dashboardMs, cardMs;
+        std::size_t bytes = 0;
+    };
+    std::vector<RegionCost> regionCosts;
+    for (auto [label, region] : {std::pair{"sidebar", sl::workspace::Region::Sidebar},
+                                 std::pair{"list controls", sl::workspace::Region::ListControls},
+                                 std::pair{"client list", sl::workspace::Region::ClientList},
+                                 std::pair{"main area", sl::workspace::Region::Main},
+                                 std::pair{"dialogs", sl::workspace::Region::Dialogs}}) {
+        RegionCost c;
+        c.label = label;
+        c.region = region;
+        regionCosts.push_back(std::move(c));
+    }
+    auto renderOnce = [&](sl::workspace::Region r) {
+        return workspace.read([&](const sl::workspace::WorkspaceState& s) {
+            sl::ui::Html h;
+            screen.renderRegion(h, r, s);
+            return h.take().size();
+        });
+    };
+    for (int i = 0; i < reps; ++i) {
+        for (auto& c : regionCosts) c.dashboardMs.push_back(time([&] { c.bytes = renderOnce(c.region); }));
+        post("client/open", {{"id", ids[static_cast<std::size_t>(i * 37) % ids.size()]}});
+        for (auto& c : regionCosts) c.cardMs.push_back(time([&] { renderOnce(c.region); }));
+        post("client/back", {});
+    }
+
     server.stop();
     auto count = db.query("SELECT COUNT(*) AS n FROM clients");
     must(count, "count");
@@ -229,6 +262,11 @@ int main(int argc, char** argv) {
     for (const Step* s : {&page, &search, &more, &card, &status, &back, &save})
         fmt::print("{:<28} median {:7.2f} ms   p95 {:7.2f} ms   max {:7.2f} ms   answer {:>8} bytes\n", s->label,
                    percentile(s->ms, 0.5), percentile(s->ms, 0.95), percentile(s->ms, 1.0), s->bytes);
+    fmt::print("render alone (no HTTP)        dashboard median / p95      card median / p95    bytes on the dashboard\n");
+    for (const auto& c : regionCosts)
+        fmt::print("  {:<27} {:7.2f} / {:6.2f} ms       {:7.2f} / {:6.2f} ms   {:>8}\n", c.label,
+                   percentile(c.dashboardMs, 0.5), percentile(c.dashboardMs, 0.95), percentile(c.cardMs, 0.5),
+                   percentile(c.cardMs, 0.95), c.bytes);
 
     (*cluster)->stop();
     std::error_code ec;
