@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace sl::workspace {
 
@@ -44,7 +46,73 @@ std::string longDate(const store::Row& row, const char* column, const ui::Texts&
     return formatStored(row, column, i18n::DateFormat::Long, t);
 }
 
+namespace {
+
+struct RowIconEntry {
+    RowIcon which;
+    const char* id;
+    std::function<void(Html&)> draw;
+};
+
+const std::vector<RowIconEntry>& rowIcons() {
+    static const std::vector<RowIconEntry> icons{
+        {RowIcon::Calendar, "sl-row-calendar", [](Html& h) { ui::icon(h, Icon::Calendar); }},
+        {RowIcon::MapPin, "sl-row-pin", [](Html& h) { ui::icon(h, Icon::MapPin); }},
+        {RowIcon::Mail, "sl-row-mail", [](Html& h) { ui::icon(h, Icon::Mail); }},
+        {RowIcon::Message, "sl-row-message", [](Html& h) { clientIcon(h, ClientIcon::Message); }},
+    };
+    return icons;
+}
+
+// The shapes inside an icon's <svg> frame (our own constant markup).
+std::string iconShapes(const std::function<void(Html&)>& draw) {
+    Html h;
+    draw(h);
+    std::string svg = h.take();
+    const auto start = svg.find('>');
+    const auto end = svg.rfind("</svg>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return {};
+    return svg.substr(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+void rowIcon(Html& h, RowIcon which) {
+    for (const auto& e : rowIcons())
+        if (e.which == which) {
+            h.open("svg", {{"class", "icon"}, {"aria-hidden", "true"}, {"focusable", "false"}});
+            // Constant markup: the id is one of ours. Written self-closed, as
+            // the page's parser reads SVG content.
+            h.raw(std::string("<use href=\"#") + e.id + "\"/>");
+            h.close("svg");
+            return;
+        }
+}
+
+void renderRowIconSymbols(Html& h) {
+    // The frame's drawing attributes go on each symbol; a <use> inherits them.
+    static const std::string symbols = [] {
+        Html s;
+        for (const auto& e : rowIcons()) {
+            s.open("symbol", {{"id", e.id},
+                              {"viewBox", "0 0 24 24"},
+                              {"fill", "none"},
+                              {"stroke", "currentColor"},
+                              {"stroke-width", "2"},
+                              {"stroke-linecap", "round"},
+                              {"stroke-linejoin", "round"}});
+            s.raw(iconShapes(e.draw));
+            s.close("symbol");
+        }
+        return s.take();
+    }();
+    h.open("svg", {{"id", "row-icon-symbols"}, {"class", "icon-symbols"}, {"aria-hidden", "true"}, {"focusable", "false"}});
+    h.raw(symbols);
+    h.close("svg");
+}
+
 void renderClientAssets(Html& h, const WorkspaceState&, const ui::Texts&) {
+    renderRowIconSymbols(h);
     // The client dialogs' keyboard handling and styles; loaded once with the
     // page (htmx never runs scripts it swaps in, and morphing keeps these).
     h.empty("link", {{"rel", "stylesheet"}, {"href", "/clients.css"}, {"id", "clients-css"}});
@@ -98,11 +166,11 @@ void renderClientRow(Html& h, const store::Row& c, bool selected, const ui::Text
            t.get(passive ? "passive" : "active"));
     h.close("span");
     h.open("span", {{"class", "client-meta"}});
-    ui::icon(h, Icon::Calendar);
+    rowIcon(h, RowIcon::Calendar);
     h.leaf("span", {}, shortDate(c, "birth_date", t));
     h.close("span");
     h.open("span", {{"class", "client-meta client-place"}});
-    ui::icon(h, Icon::MapPin);
+    rowIcon(h, RowIcon::MapPin);
     h.leaf("span", {{"class", "ellipsis"}}, c.text("birth_place"));
     h.close("span");
     auto tags = store::parseTags(c.text("tags"));
@@ -116,7 +184,7 @@ void renderClientRow(Html& h, const store::Row& c, bool selected, const ui::Text
         h.open("button", {{"type", "button"}, {"class", "btn-icon envelope"}, {"title", t.get("reengageEmail")},
                           {"aria-label", t.get("reengageEmail")}, {"hx-post", "/act/client/reengage"},
                           {"hx-vals", vals}});
-        ui::icon(h, Icon::Mail);
+        rowIcon(h, RowIcon::Mail);
         h.close("button");
     }
     h.close("li");

@@ -103,6 +103,14 @@ using ui::whatsappLink;  // the shared click-to-chat link
 std::string whatsAppMessage(std::string_view name, std::string_view title, std::string_view astrologerName,
                             bool turkish);
 
+// Icons repeated on every row of a long list (client rows, birthday entries)
+// are drawn once per page as symbols and referenced by each row: a few dozen
+// bytes a row instead of the whole shape. The symbols come with the client
+// assets at the end of the sidebar, which every page carries.
+enum class RowIcon { Calendar, MapPin, Mail, Message };
+void rowIcon(ui::Html& h, RowIcon which);
+void renderRowIconSymbols(ui::Html& h);
+
 // Short and long dates of a stored calendar date in the interface language.
 std::string shortDate(const store::Row& row, const char* column, const ui::Texts& t);
 std::string longDate(const store::Row& row, const char* column, const ui::Texts& t);

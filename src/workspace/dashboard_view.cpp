@@ -111,7 +111,7 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
             h.open("button", {{"type", "button"}, {"class", "btn-icon whatsapp"}, {"title", "WhatsApp"},
                               {"aria-label", "WhatsApp"}, {"hx-post", "/act/client/whatsapp"},
                               {"hx-vals", vals({{"id", b.clientId}})}});
-            clientIcon(h, ClientIcon::Message);
+            rowIcon(h, RowIcon::Message);
             h.close("button");
         }
         h.close("div");
