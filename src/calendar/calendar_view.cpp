@@ -39,11 +39,16 @@ std::int64_t nowUtcMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::vector<billing::Session> allSessions(const workspace::WorkspaceState& s) {
-    const auto& rows = s.slice<workspace::WorkspaceData>().sessions;
+// The loaded sessions whose date lies in [from, to], as records. Every view
+// here needs a few days or one month out of a list that can hold tens of
+// thousands of rows, so the date is looked at before a row is copied.
+std::vector<billing::Session> sessionsBetween(const workspace::WorkspaceState& s, store::CalendarDate from,
+                                              store::CalendarDate to) {
     std::vector<billing::Session> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(billing::sessionFromRow(r));
+    for (const auto& r : s.slice<workspace::WorkspaceData>().sessions) {
+        const auto d = r.optDate("session_date");
+        if (d && !(*d < from) && !(to < *d)) out.push_back(billing::sessionFromRow(r));
+    }
     return out;
 }
 
@@ -149,7 +154,7 @@ void renderBookingForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
 void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
     const auto& st = s.slice<CalendarState>();
     const store::CalendarDate shown = st.shownMonth;
-    const auto sessions = allSessions(s);
+    const auto sessions = sessionsBetween(s, {shown.year, shown.month, 1}, {shown.year, shown.month, 31});
     const MonthGrid g = buildMonthGrid(shown.year, shown.month, sessions, billing::localToday());
     h.open("section", {{"class", "session-calendar notebook-card"}, {"id", "session-calendar"}});
     h.leaf("h3", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
@@ -193,7 +198,7 @@ void renderDayWindow(Html& h, const workspace::WorkspaceState& s, const ui::Text
     m.enlarged = s.enlargedDialogs.contains(m.id);
     m.widthClass = "dialog-day";
     ui::renderDialog(h, m, t, [&] {
-        const auto sessions = allSessions(s);
+        const auto sessions = sessionsBetween(s, day, day);
         const auto ofDay = sessionsOfDay(sessions, day);
         h.open("div", {{"class", m.enlarged ? "day-list enlarged" : "day-list"}});
         if (ofDay.empty()) {
@@ -211,8 +216,13 @@ void renderDayWindow(Html& h, const workspace::WorkspaceState& s, const ui::Text
 }
 
 void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
-    const auto sessions = allSessions(s);
-    const auto list = upcomingAppointments(sessions, nowUtcMs());
+    // The panel's window is today (UTC) and the 30 days after; a day either
+    // side is read as well and the exact window is upcomingAppointments'.
+    const std::int64_t now = nowUtcMs();
+    const std::int64_t todayDays = now >= 0 ? now / 86'400'000 : (now - 86'399'999) / 86'400'000;
+    const auto sessions = sessionsBetween(s, store::CalendarDate::fromDaysSinceEpoch(todayDays - 1),
+                                          store::CalendarDate::fromDaysSinceEpoch(todayDays + 31));
+    const auto list = upcomingAppointments(sessions, now);
     if (list.empty()) return;
     h.open("section", {{"class", "appointments-panel notebook-card"}, {"id", "upcoming-appointments"}});
     h.open("h3", {{"class", "serif-heading panel-title"}});
