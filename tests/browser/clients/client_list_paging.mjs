@@ -6,22 +6,11 @@
 //   node tests/browser/clients/client_list_paging.mjs <path to starledger> [screenshot dir]
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, startProgram, stopProgram, tempDir } from "../shell/support.mjs";
+import { launchBrowser, makeChecks, scriptArgs, startProgram, stopProgram, tempDir } from "../shell/support.mjs";
 
-const [binary, shotDir] = process.argv.slice(2);
-if (!binary) {
-  console.error("usage: client_list_paging.mjs <starledger> [screenshot dir]");
-  process.exit(2);
-}
-
-let failures = 0;
-function check(cond, what) {
-  if (cond) console.log("ok   " + what);
-  else {
-    failures++;
-    console.log("FAIL " + what);
-  }
-}
+const { binary, shotDir } = scriptArgs("client_list_paging.mjs");
+const checks = makeChecks();
+const check = checks.check;
 
 const CLIENTS = 170;
 const PAGE = 60;
@@ -98,9 +87,16 @@ try {
   check((await rows()) === CLIENTS, "opening a card keeps the rows already loaded");
 
   // Scroll-to-top brings the sidebar back up.
-  await page.evaluate(() => { document.getElementById("sidebar").scrollTop = 2000; });
-  await page.waitForTimeout(150);
-  await page.click("#scroll-top");
+  const scrollSidebarTo = (y) => page.evaluate((y) => { document.getElementById("sidebar").scrollTop = y; }, y);
+  await scrollSidebarTo(2000);
+  // On a loaded machine the scroll event can come while the card's answer is
+  // still being swapped in; a second scroll settles it.
+  const shown = () => page.waitForSelector("#scroll-top", { state: "visible", timeout: 10000 }).then(() => true, () => false);
+  if (!(await shown())) {
+    await scrollSidebarTo(2400);
+    check(await shown(), "the scroll-to-top button shows when the sidebar is scrolled down");
+  }
+  await page.click("#scroll-top", { timeout: 10000 });
   await page.waitForFunction(() => document.getElementById("sidebar").scrollTop === 0, null, { timeout: 5000 });
   check(true, "scroll-to-top scrolls the sidebar back up");
 
@@ -108,7 +104,14 @@ try {
   const search = page.locator("#client-search");
   await search.click();
   await search.pressSequentially("client 1", { delay: 30 });
-  await page.waitForFunction(() => document.querySelectorAll("#client-list .client-item").length === 60);
+  // Every shorter text typed on the way ("client ") also lists a full first
+  // page: wait for the answer to the whole text, whose first match is 100.
+  await page
+    .waitForFunction(() => {
+      const first = document.querySelector("#client-list .client-name");
+      return document.querySelectorAll("#client-list .client-item").length === 60 && first?.innerText === "Client 100";
+    }, null, { timeout: 15000 })
+    .catch(() => {});
   check((await search.inputValue()) === "client 1", "the search field keeps its text");
   const firstAfterSearch = await page.locator("#client-list .client-name").first().innerText();
   check(firstAfterSearch === "Client 100", `search lists matches from the top (${firstAfterSearch})`);
@@ -120,15 +123,15 @@ try {
 
   check(pageErrors.length === 0, "no script errors" + (pageErrors.length ? ": " + pageErrors.join("; ") : ""));
 } catch (e) {
-  failures++;
+  checks.failures++;
   console.log("FAIL " + (e && e.stack ? e.stack : e));
 } finally {
   await browser.close();
   await stopProgram(run);
   fs.rmSync(dataDir, { recursive: true, force: true });
 }
-if (failures) {
-  console.log(`${failures} check(s) failed`);
+if (checks.failures) {
+  console.log(`${checks.failures} check(s) failed`);
   process.exit(1);
 }
 console.log("all checks passed");

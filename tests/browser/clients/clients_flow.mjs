@@ -12,21 +12,11 @@ import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { makeChecks, scriptArgs } from "../shell/support.mjs";
 
-const [binary, shotDir] = process.argv.slice(2);
-if (!binary) {
-  console.error("usage: clients_flow.mjs <starledger> [screenshot dir]");
-  process.exit(2);
-}
-
-let failures = 0;
-function check(cond, what) {
-  if (cond) console.log("ok   " + what);
-  else {
-    failures++;
-    console.log("FAIL " + what);
-  }
-}
+const { binary, shotDir } = scriptArgs("clients_flow.mjs");
+const checks = makeChecks();
+const check = checks.check;
 
 // ---- the geocoding stand-in ---------------------------------------------
 const geoRequests = [];
@@ -221,7 +211,7 @@ try {
   await shot("7-after-delete");
   check(pageErrors.length === 0, "no script errors: " + pageErrors.join("; "));
 } catch (e) {
-  failures++;
+  checks.failures++;
   console.log("FAIL " + e.stack);
   console.log(actLog.join("\n"));
   await shot("error").catch(() => {});
@@ -233,4 +223,4 @@ try {
   fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(dataDir, { recursive: true, force: true });
 }
-process.exit(failures ? 1 : 0);
+process.exit(checks.failures ? 1 : 0);

@@ -73,3 +73,29 @@ export async function launchBrowser() {
     },
   };
 }
+
+// The script's arguments: the program to test and an optional folder for
+// screenshots. Exits with a usage line when the program is missing.
+export function scriptArgs(script) {
+  const [binary, shotDir] = process.argv.slice(2);
+  if (!binary) {
+    console.error(`usage: ${script} <starledger> [screenshot dir]`);
+    process.exit(2);
+  }
+  return { binary, shotDir };
+}
+
+// Prints every check as "ok" or "FAIL" and counts the failures.
+export function makeChecks() {
+  const checks = {
+    failures: 0,
+    check(cond, what) {
+      if (cond) console.log("ok   " + what);
+      else {
+        checks.failures++;
+        console.log("FAIL " + what);
+      }
+    },
+  };
+  return checks;
+}

@@ -4,6 +4,7 @@
 // a full reload reads afterwards.
 #include "billing/journal_store.hpp"
 #include "db/support/pg_fixture.hpp"
+#include "db/support/sessions_seed.hpp"
 #include "workspace/actions.hpp"
 #include "workspace/clients_feature.hpp"
 #include "workspace/shell.hpp"
@@ -77,10 +78,7 @@ protected:
         return r ? r->at(0).text("id") : std::string();
     }
     void addSessions(const std::string& client, std::initializer_list<CalendarDate> dates) {
-        for (auto d : dates) {
-            sl::billing::NewSession s{d, "T " + d.iso(), "notes", "", 100, "$"};
-            ASSERT_TRUE(sl::billing::addSession(*db, client, s));
-        }
+        sl::testing::addSessions(*db, client, dates);
     }
     std::set<Region> act(const char* area, const char* name, std::multimap<std::string, std::string> fields = {}) {
         Form form(fields);

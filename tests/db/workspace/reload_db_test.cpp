@@ -3,6 +3,7 @@
 #include "billing/journal_store.hpp"
 #include "billing/packages_store.hpp"
 #include "db/support/pg_fixture.hpp"
+#include "db/support/sessions_seed.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <algorithm>
@@ -44,10 +45,7 @@ protected:
         return r ? r->at(0).text("id") : std::string();
     }
     void addSessions(const std::string& client, std::initializer_list<CalendarDate> dates) {
-        for (auto d : dates) {
-            sl::billing::NewSession s{d, "T " + d.iso(), "notes", "", 100, "$"};
-            ASSERT_TRUE(sl::billing::addSession(*db, client, s));
-        }
+        sl::testing::addSessions(*db, client, dates);
     }
     // What a full reload reads now, into a state of its own.
     std::vector<Line> fullRead() {
