@@ -8,7 +8,6 @@
 #include "billing/journal_store.hpp"
 #include "../support/bench_support.hpp"
 #include "store/database.hpp"
-#include "store/pg_cluster.hpp"
 #include "ui/native_services.hpp"
 #include "ui/page_events.hpp"
 #include "workspace/clients_feature.hpp"
@@ -20,11 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <vector>
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using sl::bench::must;
@@ -33,23 +30,8 @@ using sl::bench::percentile;
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    char tmpl[] = "/tmp/sl-billing-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
-    const fs::path dir = tmpl;
-
-    sl::store::PgClusterOptions o;
-    o.clusterDir = sl::store::clusterDirIn(dir);
-    auto cluster = sl::store::PgCluster::start(o);
-    if (!cluster) {
-        fmt::print(stderr, "cluster start failed: {}\n", cluster.error());
-        return 1;
-    }
-    sl::store::Database db((*cluster)->connectionString());
-    if (auto r = db.open(); !r) {
-        fmt::print(stderr, "open failed: {}\n", r.error());
-        return 1;
-    }
-    db.waitForAlertsIdle();
+    sl::bench::BenchDatabase bench("sl-billing-bench");
+    sl::store::Database& db = bench.db();
 
     // 400 clients; the first ("Bench Client") gets 200 sessions, the other
     // 399 share 19,800.
@@ -156,8 +138,5 @@ int main(int argc, char** argv) {
     line("  full reload (for comparison)", reloadMs);
     line("  package choice + insert alone", insertMs);
 
-    (*cluster)->stop();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }

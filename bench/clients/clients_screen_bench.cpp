@@ -14,7 +14,6 @@
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
 #include "store/database.hpp"
-#include "store/pg_cluster.hpp"
 #include "workspace/birthdays.hpp"
 #include "workspace/chart_viewer_actions.hpp"
 #include "workspace/clients_feature.hpp"
@@ -72,23 +71,8 @@ int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     // Optional: a folder to keep each step's last answer in, to read the HTML.
     const fs::path keep = argc > 2 ? fs::path(argv[2]) : fs::path();
-    char tmpl[] = "/tmp/sl-clients-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
-    const fs::path dir = tmpl;
-
-    sl::store::PgClusterOptions o;
-    o.clusterDir = sl::store::clusterDirIn(dir);
-    auto cluster = sl::store::PgCluster::start(o);
-    if (!cluster) {
-        fmt::print(stderr, "cluster start failed: {}\n", cluster.error());
-        return 1;
-    }
-    sl::store::Database db((*cluster)->connectionString());
-    if (auto r = db.open(); !r) {
-        fmt::print(stderr, "open failed: {}\n", r.error());
-        return 1;
-    }
-    db.waitForAlertsIdle();
+    sl::bench::BenchDatabase bench("sl-clients-bench");
+    sl::store::Database& db = bench.db();
 
     must(db.query("INSERT INTO clients (name, birth_date, birth_time, birth_place, email, phone, tags, status, "
                   "latitude, longitude, timezone, country) "
@@ -268,8 +252,5 @@ int main(int argc, char** argv) {
                    percentile(c.dashboardMs, 0.5), percentile(c.dashboardMs, 0.95), percentile(c.cardMs, 0.5),
                    percentile(c.cardMs, 0.95), c.bytes);
 
-    (*cluster)->stop();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return 0;
 }
