@@ -16,6 +16,7 @@ APT_PACKAGES=(
   fonts-inter fonts-noto-core fonts-noto-color-emoji fontconfig
   xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -21,7 +21,18 @@ const char* const kUsage =
     "  --data-dir DIR       keep the database, preferences and log in DIR\n"
     "                       (default: $XDG_DATA_HOME/com.starledger.desktop)\n"
     "  --database-url URL   use this PostgreSQL server instead of the built-in one\n"
-    "                       (also: STARLEDGER_DATABASE_URL)\n";
+    "                       (also: STARLEDGER_DATABASE_URL)\n"
+    "\n"
+    "Environment:\n"
+    "  STARLEDGER_DATABASE_URL   PostgreSQL server to use (as --database-url)\n"
+    "  STARLEDGER_EPHE_PATH      folder of the Swiss Ephemeris data files\n"
+    "                            (default: /usr/share/libswe/ephe)\n"
+    "  STARLEDGER_GEOCODING_URL  base address of the birthplace search service\n"
+    "                            (default: https://geocoding-api.open-meteo.com)\n"
+    "  STARLEDGER_GEMINI_URL     base address of the generative-text service\n"
+    "                            (default: https://generativelanguage.googleapis.com)\n"
+    "  XDG_DATA_HOME             parent of the default data folder\n"
+    "  LC_ALL, LC_NUMERIC, LANG  the locale used for grouping digits\n";
 
 std::expected<Options, std::string> parseOptions(int argc, char** argv) {
     Options o;
