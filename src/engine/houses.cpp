@@ -66,6 +66,13 @@ std::optional<Cusps> orientCusps(const ChartAngles& a, double x2, double x3, dou
             orient(mc, x11),
             orient(mc, x12)};
     for (double& v : c) v = norm360(v);
+    // Near the limits above, rounding can still leave a cusp on the wrong
+    // side of its neighbour: twelve cusps in zodiac order advance exactly one
+    // turn in all (a house of zero width is allowed), any disorder adds whole
+    // turns.
+    double turn = 0;
+    for (int h = 0; h < 12; ++h) turn += norm360(c[(h + 1) % 12] - c[h]);
+    if (std::abs(turn - 360.0) > 1e-6) return std::nullopt;
     return c;
 }
 
@@ -85,8 +92,17 @@ std::optional<Cusps> placidus(const ChartAngles& a, double phi) {
     return c;
 }
 
+// Inside the polar circles (|latitude| >= 90 - obliquity) some ecliptic
+// degrees never rise or never set, the trisection of the Midheaven's semi-arc
+// no longer spans the quadrant between MC and Ascendant, and Koch's cusps
+// squeeze into slivers or leave their quadrant. Koch is then undefined (Swiss
+// Ephemeris' swe_houses refuses it from the same latitude). Below that
+// latitude |tan dec(MC) tan(latitude)| < 1, so the semi-arc always exists.
+bool insidePolarCircle(double phi, double eps) { return std::abs(phi) >= 90.0 - eps; }
+
 std::optional<Cusps> koch(const ChartAngles& a, double phi) {
     const double eps = a.obliquity;
+    if (insidePolarCircle(phi, eps)) return std::nullopt;
     const double decMc = asind(sind(a.mc) * sind(eps));
     const double k = tand(decMc) * tand(phi);
     if (k < -1.0 || k > 1.0) return std::nullopt;
@@ -102,6 +118,16 @@ std::optional<Cusps> koch(const ChartAngles& a, double phi) {
 
 std::optional<Cusps> regiomontanus(const ChartAngles& a, double phi) {
     const double eps = a.obliquity;
+    // The Midheaven culminates at altitude 90 - |latitude - dec(MC)|. Inside
+    // the polar circles it can culminate below the horizon: the eastern
+    // horizon then meets the ecliptic in the point the quadrant rule calls the
+    // Descendant, and the house circles cut the ecliptic in reverse order
+    // (Swiss Ephemeris answers with cusps running backwards and the MC moved
+    // to the IC). No zodiacal order exists, so the system is undefined there.
+    // A Midheaven on the horizon (altitude 0) is the limit case: the
+    // Ascendant meets the MC or the ecliptic lies in the horizon, and there
+    // is no Ascendant to start from either.
+    if (std::abs(phi - asind(sind(a.mc) * sind(eps))) >= 90.0) return std::nullopt;
     auto cusp = [&](double h) {
         const double r = a.ramc + h;
         const double pole = atand(tand(phi) * sind(h));

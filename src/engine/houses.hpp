@@ -47,9 +47,12 @@ struct HouseResult {
 };
 
 // Cusps in the requested system. A name outside the six is Placidus.
-// Placidus falls back to whole-sign when an iterated point is circumpolar
-// (|latitude| beyond about 66.56 deg), Koch when the MC's degree is; the
-// result then names "whole-sign".
+// Where a system is undefined the result is whole-sign and names
+// "whole-sign": Placidus when an iterated point is circumpolar (possible only
+// beyond |latitude| = 90 - obliquity, about 66.56 deg), Koch anywhere from
+// that latitude on, Regiomontanus where the Midheaven culminates on or below
+// the horizon (also only inside the polar circles). Koch and Regiomontanus
+// cusps always run in zodiac order.
 HouseResult houseCusps(const ChartAngles& angles, double latitude, std::string_view system);
 
 // 0 deg of each sign, starting with the sign of the given longitude.

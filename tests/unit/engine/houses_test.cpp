@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <string>
+#include <tuple>
 #include <random>
 
 #include "engine/angles.hpp"
@@ -56,18 +59,145 @@ TEST(Houses, PolarFallbacks) {
     const HouseResult p = houseCusps(a, 70, "placidus");
     EXPECT_EQ(p.system, "whole-sign");
     expectCusps(p.cusps, {150, 180, 210, 240, 270, 300, 330, 0, 30, 60, 90, 120}, 1e-9, "placidus fallback");
+    // Koch is undefined anywhere inside the polar circle, even where its
+    // formulas still give numbers (here houses 5 and 6 would be 16 and 22 deg
+    // wide, and Swiss Ephemeris refuses).
     const HouseResult k = houseCusps(a, 70, "koch");
-    EXPECT_EQ(k.system, "koch");
-    EXPECT_NEAR(k.cusps[0], 157.90, 0.005);
-    EXPECT_NEAR(k.cusps[1], 182.05, 0.005);
-    EXPECT_NEAR(k.cusps[2], 206.02, 0.005);
-    EXPECT_NEAR(k.cusps[3], 227.46, 0.005);
-    // Koch fails where the MC's degree is circumpolar.
+    EXPECT_EQ(k.system, "whole-sign");
+    expectCusps(k.cusps, {150, 180, 210, 240, 270, 300, 330, 0, 30, 60, 90, 120}, 1e-9, "koch fallback");
     const ChartAngles b = anglesFromRamc(90, 23.44, 80);
     EXPECT_EQ(houseCusps(b, 80, "koch").system, "whole-sign");
-    // Regiomontanus and Porphyry never fall back.
+    // Regiomontanus holds wherever the Midheaven culminates above the
+    // horizon (here at 33 deg); Porphyry never falls back.
     EXPECT_EQ(houseCusps(b, 80, "regiomontanus").system, "regiomontanus");
     EXPECT_EQ(houseCusps(b, 80, "porphyry").system, "porphyry");
+}
+
+constexpr double kRad = std::numbers::pi / 180;
+double sinD(double x) { return std::sin(x * kRad); }
+double cosD(double x) { return std::cos(x * kRad); }
+double asinD(double x) { return std::asin(x) / kRad; }
+double atan2D(double y, double x) { return std::atan2(y, x) / kRad; }
+
+bool inZodiacOrder(const Cusps& c) {
+    double turn = 0;
+    for (int h = 0; h < 12; ++h) turn += norm360(c[(h + 1) % 12] - c[h]);
+    return std::abs(turn - 360.0) < 1e-6;
+}
+
+// Swiss Ephemeris' cusps for the same RAMC, latitude and obliquity.
+Cusps sweCusps(const ChartAngles& a, double lat, char code) {
+    double cusps[13], ascmc[10];
+    test::sweReady();
+    swe_houses_armc(a.ramc, lat, a.obliquity, code, cusps, ascmc);
+    Cusps c{};
+    for (int i = 0; i < 12; ++i) c[i] = cusps[i + 1];
+    return c;
+}
+
+// Tromso's longitude (18.96 E) on the winter solstice at noon and at
+// midnight (Europe/Oslo), at 66.5 (just outside the polar circle), 69.65
+// (Tromso) and 80 deg, north and south. At noon the Midheaven (273.4, dec
+// -23.4) culminates below the horizon north of 66.6 N: Regiomontanus' cusps
+// would run backwards there (337.55, 106.62, 98.25, 93.41, ...). At midnight
+// the MC (93.4, dec +23.4) is the one below the horizon south of 66.6 S.
+TEST(Houses, KochAndRegiomontanusInsideThePolarCircles) {
+    struct Case {
+        const char* time;
+        double lat;
+        const char* koch;
+        const char* regio;
+    };
+    const Case cases[] = {
+        {"12:00", 66.5, "koch", "regiomontanus"},        {"12:00", -66.5, "koch", "regiomontanus"},
+        {"12:00", 69.65, "whole-sign", "whole-sign"},    {"12:00", -69.65, "whole-sign", "regiomontanus"},
+        {"12:00", 80, "whole-sign", "whole-sign"},       {"12:00", -80, "whole-sign", "regiomontanus"},
+        {"00:00", 66.5, "koch", "regiomontanus"},        {"00:00", -66.5, "koch", "regiomontanus"},
+        {"00:00", 69.65, "whole-sign", "regiomontanus"}, {"00:00", -69.65, "whole-sign", "whole-sign"},
+        {"00:00", 80, "whole-sign", "regiomontanus"},    {"00:00", -80, "whole-sign", "whole-sign"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.time) + " lat " + std::to_string(c.lat);
+        const ChartAngles a = chartAngles(localToUtc("1990-12-21", c.time, "Europe/Oslo"), c.lat, 18.96);
+        for (const auto& [name, code, want] : {std::tuple{"koch", 'K', c.koch}, {"regiomontanus", 'R', c.regio}}) {
+            const HouseResult h = houseCusps(a, c.lat, name);
+            EXPECT_EQ(h.system, want) << name << " " << where;
+            EXPECT_TRUE(inZodiacOrder(h.cusps)) << name << " " << where;
+            if (h.system == "whole-sign")
+                expectCusps(h.cusps, wholeSignCusps(a.ascendant), 0, where);
+            else
+                expectCusps(h.cusps, sweCusps(a, c.lat, code), 0.02, std::string(name) + " " + where);
+        }
+    }
+    // The noon chart at Tromso itself: the Ascendant's sign opens house 1.
+    const ChartAngles tromso = chartAngles(localToUtc("1990-12-21", "12:00", "Europe/Oslo"), 69.65, 18.96);
+    EXPECT_NEAR(tromso.ascendant, 337.55, 0.005);
+    EXPECT_EQ(houseCusps(tromso, 69.65, "regiomontanus").cusps[0], 330.0);
+}
+
+// Both sides of each limit. Koch: |latitude| = 90 - obliquity, the polar
+// circle itself included. Regiomontanus: the Midheaven's culmination
+// altitude 90 - |latitude - dec(MC)| reaching 0; at RAMC 270 (MC 270,
+// dec = -obliquity) in the north and RAMC 90 in the south that is the polar
+// circle too.
+TEST(Houses, PolarLimitsOnBothSides) {
+    const double eps = 23.4392911, limit = 90.0 - eps;
+    for (double sign : {1.0, -1.0}) {
+        const double ramc = sign > 0 ? 270.0 : 90.0;
+        for (const auto& [lat, koch, regio] : {std::tuple{limit - 1e-6, "koch", "regiomontanus"},
+                                               {limit, "whole-sign", "whole-sign"},
+                                               {limit + 1e-6, "whole-sign", "whole-sign"}}) {
+            const ChartAngles a = anglesFromRamc(ramc, eps, sign * lat);
+            EXPECT_EQ(houseCusps(a, sign * lat, "koch").system, koch) << sign * lat;
+            const HouseResult r = houseCusps(a, sign * lat, "regiomontanus");
+            EXPECT_EQ(r.system, regio) << sign * lat;
+            EXPECT_TRUE(inZodiacOrder(r.cusps)) << sign * lat;
+        }
+        // Across the Regiomontanus limit away from the polar circle: at 75 N
+        // the MC culminates below the horizon while its declination is below
+        // -15, i.e. for MC in (220.59, 319.41); at 75 S while it is above +15,
+        // MC in (40.59, 139.41). Step 0.01 deg to either side of the edge
+        // 220.59 (north) and 139.41 (south).
+        const double edge = 180.0 - asinD(sinD(-sign * 15.0) / sinD(eps));
+        for (const auto& [mc, defined] : {std::pair{edge - 0.01, sign > 0}, {edge + 0.01, sign < 0}}) {
+            const double ramc2 = norm360(atan2D(sinD(mc) * cosD(eps), cosD(mc)));
+            const ChartAngles a = anglesFromRamc(ramc2, eps, sign * 75);
+            EXPECT_NEAR(a.mc, mc, 1e-9);
+            const HouseResult r = houseCusps(a, sign * 75, "regiomontanus");
+            EXPECT_EQ(r.system, defined ? "regiomontanus" : "whole-sign") << sign * 75 << " mc " << a.mc;
+            EXPECT_TRUE(inZodiacOrder(r.cusps));
+        }
+    }
+}
+
+// Inside the polar circles over a grid of latitudes and sidereal angles:
+// Koch always falls back; Regiomontanus either falls back or gives cusps in
+// zodiac order equal to Swiss Ephemeris' (which never refuses it, but turns
+// the houses backwards where the MC culminates below the horizon).
+TEST(Houses, PolarGridIsOrderedAndAgreesWithSwissEphemeris) {
+    const double eps = obliquityOfDate(946728000000.0);
+    int kept = 0, dropped = 0;
+    for (double lat = 66.75; lat <= 89.75; lat += 1.0) {
+        for (double sign : {1.0, -1.0}) {
+            for (double ramc = 0; ramc < 360; ramc += 5) {
+                const double phi = sign * lat;
+                const ChartAngles a = anglesFromRamc(ramc, eps, phi);
+                EXPECT_EQ(houseCusps(a, phi, "koch").system, "whole-sign") << phi << " " << ramc;
+                const HouseResult r = houseCusps(a, phi, "regiomontanus");
+                ASSERT_TRUE(inZodiacOrder(r.cusps)) << phi << " " << ramc;
+                const bool mcAbove = std::abs(phi - asinD(sinD(a.mc) * sinD(eps))) < 90.0;
+                EXPECT_EQ(r.system, mcAbove ? "regiomontanus" : "whole-sign") << phi << " " << ramc;
+                if (r.system == "regiomontanus") {
+                    ++kept;
+                    expectCusps(r.cusps, sweCusps(a, phi, 'R'), 0.02, "regiomontanus " + std::to_string(phi));
+                } else {
+                    ++dropped;
+                }
+            }
+        }
+    }
+    RecordProperty("regiomontanusKept", kept);
+    RecordProperty("regiomontanusFellBack", dropped);
 }
 
 TEST(Houses, SouthernLatitude) {
