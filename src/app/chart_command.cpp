@@ -1,6 +1,7 @@
 #include "app/chart_command.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "engine/extra_points.hpp"
 #include "engine/patterns.hpp"
 #include "engine/time.hpp"
+#include "engine/birth_zone.hpp"
+#include "timing/birth_time_sensitivity.hpp"
 
 namespace sl::app {
 namespace {
@@ -29,7 +32,9 @@ namespace eng = sl::engine;
 
 constexpr const char* kUsage =
     "usage: starledger chart --date YYYY-MM-DD --time HH:MM [--tz ZONE] [--lat D --lon D] "
-    "[--houses placidus|koch|regiomontanus|porphyry|equal|whole-sign]";
+    "[--houses placidus|koch|regiomontanus|porphyry|equal|whole-sign] [--time-window MINUTES]\n"
+    "  --time-window MINUTES  also list what changes if the birth time is off by up to\n"
+    "                         MINUTES either way (1 to 720; needs --lat and --lon)";
 
 struct Args {
     std::string date;
@@ -37,6 +42,7 @@ struct Args {
     std::string zone;
     std::optional<double> lat, lon;
     std::string houses{eng::kDefaultHouseSystem};
+    std::optional<int> timeWindow;  // minutes either side of the birth time
 };
 
 struct UsageError {
@@ -89,12 +95,18 @@ Args parseArgs(int argc, char** argv) {
         } else if (opt == "--houses") {
             if (!eng::isHouseSystem(val)) throw UsageError{"unknown house system \"" + std::string(val) + "\""};
             a.houses = val;
+        } else if (opt == "--time-window") {
+            const auto v = parseNumber(val);
+            if (!v || *v != std::floor(*v) || *v < 1 || *v > 720)
+                throw UsageError{"--time-window must be a whole number of minutes from 1 to 720"};
+            a.timeWindow = static_cast<int>(*v);
         } else {
             throw UsageError{"unknown option " + std::string(opt)};
         }
     }
     if (!haveDate) throw UsageError{"--date is required"};
     if (a.lat.has_value() != a.lon.has_value()) throw UsageError{"--lat and --lon go together"};
+    if (a.timeWindow && !a.lat) throw UsageError{"--time-window needs --lat and --lon"};
     return a;
 }
 
@@ -170,6 +182,45 @@ json chartJson(const Args& a) {
     if (placed) {
         const eng::Sect sect = eng::sectOf(c.planets[0].longitude, c.angles.ascendant, c.angles.mc);
         out["sect"] = {{"diurnal", sect.diurnal}, {"sectLight", sect.sectLight}};
+    }
+
+    // Where the instant comes from: the zone's state at birth and whether the
+    // wall time was skipped or repeated by a clock change.
+    const eng::BirthZone z = eng::describeBirthZone(a.date, a.time, a.zone);
+    out["zone"] = {{"name", a.zone.empty() ? json(nullptr) : json(a.zone)},
+                   {"offsetSeconds", z.offsetSeconds},
+                   {"isDst", z.isDst},
+                   {"abbreviation", z.abbreviation},
+                   {"tzdataVersion", eng::tzdataVersion()},
+                   {"clockChange", z.clockChange == eng::ClockChange::None
+                                       ? json(nullptr)
+                                       : json(std::string(eng::clockChangeKey(z.clockChange)))}};
+    if (z.otherInstant) out["zone"]["otherInstant"] = eng::isoUtc(*z.otherInstant);
+
+    if (a.timeWindow) {
+        sl::timing::SensitivityInput in;
+        in.birth = t;
+        in.latitude = *a.lat;
+        in.longitude = *a.lon;
+        in.houseSystem = a.houses;
+        in.aspects = settings;
+        in.profectionAt = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+        in.windowMinutes = *a.timeWindow;
+        json list = json::array();
+        for (const auto& ch : sl::timing::birthTimeSensitivity(in)) {
+            // The wall-clock time of the change in the birth zone.
+            const double localMs = ch.at + 60000.0 * eng::tzOffsetMinutes(ch.at, a.zone);
+            list.push_back({{"what", ch.what},
+                            {"subject", ch.subject},
+                            {"from", ch.from},
+                            {"to", ch.to},
+                            {"minutes", ch.minutes},
+                            {"local", eng::isoUtc(localMs).substr(0, 16)},
+                            {"utc", eng::isoUtc(ch.at)}});
+        }
+        out["sensitivity"] = list;
     }
     return out;
 }

@@ -70,6 +70,10 @@ TEST(ChartCommand, RejectsBadInput) {
         {"--time", "12:00"},
         {"--date"},
         {"--frobnicate", "1"},
+        {"--date", "1990-06-01", "--time", "12:00", "--time-window", "30"},  // needs a place
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "10", "--lon", "0", "--time-window", "0"},
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "10", "--lon", "0", "--time-window", "721"},
+        {"--date", "1990-06-01", "--time", "12:00", "--lat", "10", "--lon", "0", "--time-window", "7.5"},
     };
     for (const auto& args : bad) {
         const CommandRun r = run(args);
@@ -78,6 +82,44 @@ TEST(ChartCommand, RejectsBadInput) {
         EXPECT_NE(r.err.find("starledger chart: "), std::string::npos) << r.err;
     }
     EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+TEST(ChartCommand, ZoneSaysHowTheInstantWasDerived) {
+    // New York 2021-11-07 01:30 happened twice (EDT, then EST): flagged.
+    auto r = run({"--date", "2021-11-07", "--time", "01:30", "--tz", "America/New_York"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto z = nlohmann::json::parse(r.out)["zone"];
+    EXPECT_EQ(z["name"], "America/New_York");
+    EXPECT_EQ(z["offsetSeconds"], -4 * 3600);
+    EXPECT_EQ(z["isDst"], true);
+    EXPECT_EQ(z["abbreviation"], "EDT");
+    EXPECT_EQ(z["clockChange"], "overlap");
+    EXPECT_FALSE(z["tzdataVersion"].get<std::string>().empty());
+    // Amsterdam 1930: local mean time, +00:19:32, no clock change.
+    r = run({"--date", "1930-01-10", "--time", "12:00", "--tz", "Europe/Amsterdam"});
+    z = nlohmann::json::parse(r.out)["zone"];
+    EXPECT_EQ(z["offsetSeconds"], 1172);
+    EXPECT_TRUE(z["clockChange"].is_null());
+    EXPECT_FALSE(nlohmann::json::parse(r.out).contains("sensitivity"));
+}
+
+TEST(ChartCommand, TimeWindowListsChangesWithLocalAndUtcTimes) {
+    const auto r = run({"--date", "1990-06-15", "--time", "12:00", "--tz", "Europe/London", "--lat", "51.5074",
+                        "--lon", "-0.1278", "--time-window", "120"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto s = nlohmann::json::parse(r.out)["sensitivity"];
+    ASSERT_TRUE(s.is_array());
+    ASSERT_FALSE(s.empty());  // the Ascendant changes sign within two hours
+    bool asc = false;
+    for (const auto& c : s) {
+        asc |= c["what"] == "ascendant-sign";
+        // London was on BST (+01:00): local = UTC + 1 h.
+        const std::string local = c["local"], utc = c["utc"];
+        EXPECT_EQ(local.substr(0, 10), utc.substr(0, 10));
+        EXPECT_EQ(std::stoi(local.substr(11, 2)), std::stoi(utc.substr(11, 2)) + 1);
+        EXPECT_EQ(local.substr(14, 2), utc.substr(14, 2));
+    }
+    EXPECT_TRUE(asc);
 }
 
 }  // namespace
