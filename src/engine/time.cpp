@@ -8,7 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/posix_tz.hpp"
 
 namespace sl::engine {
 namespace {
@@ -59,6 +63,28 @@ const date::time_zone* findZone(std::string_view zone) {
     }
 }
 
+const std::optional<PosixTz>& footerRule(const date::time_zone* tz) {
+    static std::mutex lock;
+    static std::unordered_map<const date::time_zone*, std::optional<PosixTz>> rules;
+    std::lock_guard guard(lock);
+    auto it = rules.find(tz);
+    if (it == rules.end()) it = rules.emplace(tz, readZoneFileRule(tz->name())).first;
+    return it->second;
+}
+
+// Offset of the zone at the instant, seconds east. The compiled zone data
+// lists transitions only up to 2037: from the last listed transition on,
+// date/tz keeps that transition's offset for ever (no daylight time after
+// 2037), so there the zone's own rule string decides.
+long long zoneOffsetSeconds(const date::time_zone* tz, long long secs) {
+    const auto info = tz->get_info(date::sys_seconds{std::chrono::seconds{secs}});
+    constexpr auto kNoLaterChange = date::sys_days{date::year{9999} / 1 / 1};
+    if (info.end >= kNoLaterChange) {
+        if (const auto& rule = footerRule(tz)) return posixTzOffset(*rule, secs);
+    }
+    return info.offset.count();
+}
+
 }  // namespace
 
 UtcMs utcFromFields(long long year, long long month, long long day, long long hour,
@@ -81,12 +107,9 @@ double tzOffsetMinutes(UtcMs t, std::string_view zone) {
     const date::time_zone* tz = findZone(zone);
     if (tz == nullptr) return 0.0;
     try {
-        using namespace std::chrono;
         const auto secs = static_cast<long long>(std::floor(t / 1000.0));
-        const auto sys = date::sys_seconds{seconds{secs}};
-        const auto info = tz->get_info(sys);
         // Rendered local fields at whole seconds, read back as UTC.
-        const double wallMs = static_cast<double>(secs + info.offset.count()) * 1000.0;
+        const double wallMs = static_cast<double>(secs + zoneOffsetSeconds(tz, secs)) * 1000.0;
         return (wallMs - t) / 60000.0;
     } catch (...) {
         return 0.0;

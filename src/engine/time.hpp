@@ -33,6 +33,9 @@ UtcMs localToUtc(std::string_view date, std::optional<std::string_view> time,
 // fractional for local mean time (Europe/Amsterdam 1936: +19.5333).
 // Computed by rendering the instant in the zone to whole seconds and reading
 // those fields back as UTC. 0 for an unknown or empty zone name.
+// After the last transition the compiled zone file lists (2037 for zones
+// with daylight time) the file's closing rule string decides, so daylight
+// time continues in 2038 and later.
 double tzOffsetMinutes(UtcMs t, std::string_view zone);
 
 // True when the zone name is in the system tzdata.

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
+#include <date/tz.h>
+
 #include "engine/angles.hpp"
+#include "engine/posix_tz.hpp"
 #include "engine/time.hpp"
 
 namespace sl::engine {
@@ -43,6 +48,46 @@ const UtcCase kCases[] = {
     {"1965-08-15", "06:00", "Asia/Kolkata", "1965-08-15T00:30:00.000Z", "IST +05:30"},
     {"2000-01-01", "00:00", "Asia/Kathmandu", "1999-12-31T18:15:00.000Z", "+05:45"},
     {"1944-07-01", "12:00", "Europe/London", "1944-07-01T10:00:00.000Z", "British double summer time +02"},
+    // After 2037, the last year the compiled zone files list: the files' rule
+    // strings (London GMT0BST,M3.5.0/1,M10.5.0; New York EST5EDT,M3.2.0,
+    // M11.1.0; Sydney AEST-10AEDT,M10.1.0,M4.1.0/3). Python's zoneinfo agrees.
+    {"2037-07-01", "12:00", "Europe/London", "2037-07-01T11:00:00.000Z", "BST, last listed year"},
+    {"2038-07-01", "12:00", "Europe/London", "2038-07-01T11:00:00.000Z", "BST 2038"},
+    {"2038-01-15", "12:00", "Europe/London", "2038-01-15T12:00:00.000Z", "GMT 2038"},
+    {"2050-07-01", "12:00", "Europe/London", "2050-07-01T11:00:00.000Z", "BST 2050"},
+    {"2050-01-15", "12:00", "Europe/London", "2050-01-15T12:00:00.000Z", "GMT 2050"},
+    {"2100-07-01", "12:00", "Europe/London", "2100-07-01T11:00:00.000Z", "BST 2100"},
+    {"2100-01-15", "12:00", "Europe/London", "2100-01-15T12:00:00.000Z", "GMT 2100"},
+    {"2038-07-01", "12:00", "America/New_York", "2038-07-01T16:00:00.000Z", "EDT 2038"},
+    {"2038-01-15", "12:00", "America/New_York", "2038-01-15T17:00:00.000Z", "EST 2038"},
+    {"2050-07-01", "12:00", "America/New_York", "2050-07-01T16:00:00.000Z", "EDT 2050"},
+    {"2050-01-15", "12:00", "America/New_York", "2050-01-15T17:00:00.000Z", "EST 2050"},
+    {"2100-07-01", "12:00", "America/New_York", "2100-07-01T16:00:00.000Z", "EDT 2100"},
+    {"2100-01-15", "12:00", "America/New_York", "2100-01-15T17:00:00.000Z", "EST 2100"},
+    {"2038-07-01", "12:00", "Australia/Sydney", "2038-07-01T02:00:00.000Z", "AEST 2038 (southern winter)"},
+    {"2038-01-15", "12:00", "Australia/Sydney", "2038-01-15T01:00:00.000Z", "AEDT 2038 (southern summer)"},
+    {"2050-07-01", "12:00", "Australia/Sydney", "2050-07-01T02:00:00.000Z", "AEST 2050"},
+    {"2050-01-15", "12:00", "Australia/Sydney", "2050-01-15T01:00:00.000Z", "AEDT 2050"},
+    {"2100-07-01", "12:00", "Australia/Sydney", "2100-07-01T02:00:00.000Z", "AEST 2100"},
+    {"2100-01-15", "12:00", "Australia/Sydney", "2100-01-15T01:00:00.000Z", "AEDT 2100"},
+    // Change days after 2037, same two passes as above.
+    {"2038-03-28", "00:59", "Europe/London", "2038-03-28T00:59:00.000Z", "last minute of GMT, 2038-03-28"},
+    {"2038-03-28", "02:00", "Europe/London", "2038-03-28T01:00:00.000Z", "first minute of BST"},
+    {"2038-03-28", "01:30", "Europe/London", "2038-03-28T01:30:00.000Z", "skipped hour lands after the gap"},
+    {"2050-11-06", "01:30", "America/New_York", "2050-11-06T05:30:00.000Z", "repeated hour, first occurrence"},
+    {"2050-04-03", "03:30", "Australia/Sydney", "2050-04-02T17:30:00.000Z", "AEST again after 03:00 AEDT"},
+    {"2050-10-02", "03:00", "Australia/Sydney", "2050-10-01T16:00:00.000Z", "AEDT from 02:00 AEST"},
+    // Rule strings with the RFC 8536 extensions: negative "daylight" time
+    // (Dublin: IST-1GMT0,M10.5.0,M3.5.0/1), a negative change time (Nuuk:
+    // <-02>2<-01>,M3.5.0/-1,M10.5.0/0), a change hour past 24 (Jerusalem:
+    // IST-2IDT,M3.4.4/26,M10.5.0).
+    {"2060-01-15", "12:00", "Europe/Dublin", "2060-01-15T12:00:00.000Z", "Dublin winter GMT"},
+    {"2060-07-01", "12:00", "Europe/Dublin", "2060-07-01T11:00:00.000Z", "Dublin summer IST"},
+    {"2060-07-01", "12:00", "America/Nuuk", "2060-07-01T13:00:00.000Z", "Nuuk summer -01"},
+    {"2060-03-27", "22:59", "America/Nuuk", "2060-03-28T00:59:00.000Z", "Nuuk: -02 until Saturday 23:00"},
+    {"2060-03-28", "00:00", "America/Nuuk", "2060-03-28T01:00:00.000Z", "Nuuk: -01 from then"},
+    {"2060-03-26", "01:59", "Asia/Jerusalem", "2060-03-25T23:59:00.000Z", "IST until Friday 02:00"},
+    {"2060-03-26", "03:00", "Asia/Jerusalem", "2060-03-26T00:00:00.000Z", "IDT from then"},
 };
 
 TEST(LocalToUtc, ReproducesTzdataOffsets) {
@@ -66,10 +111,72 @@ TEST(TzOffsetMinutes, HistoricAndUnknown) {
     // zdump: from 1937-07-01 gmtoff=1200 s (+00:20).
     EXPECT_NEAR(tzOffsetMinutes(utcFromFields(1938, 1, 10, 12, 0), "Europe/Amsterdam"), 20.0, 1e-9);
     EXPECT_NEAR(tzOffsetMinutes(utcFromFields(2021, 7, 1, 0, 0), "America/New_York"), -240.0, 1e-9);
+    // Both sides of London's first change after the listed years:
+    // 2038-03-28T01:00:00Z.
+    EXPECT_EQ(tzOffsetMinutes(utcFromFields(2038, 3, 28, 1, 0) - 1000, "Europe/London"), 0.0);
+    EXPECT_EQ(tzOffsetMinutes(utcFromFields(2038, 3, 28, 1, 0), "Europe/London"), 60.0);
     EXPECT_EQ(tzOffsetMinutes(0, "No/Such_Zone"), 0.0);
     EXPECT_EQ(tzOffsetMinutes(0, ""), 0.0);
     EXPECT_TRUE(isKnownZone("Europe/Istanbul"));
     EXPECT_FALSE(isKnownZone("Europe/Atlantis"));
+}
+
+// Every zone whose compiled transitions run out in 2037: its closing rule
+// string must give the same offsets as the listed transitions of 2036 and
+// 2037 (which tzdata compiled from the same rules), one second before and at
+// each change and in the middle of each period.
+TEST(PosixTz, RuleStringsReproduceTheLastListedYears) {
+    using namespace std::chrono;
+    const date::sys_seconds from = date::sys_days{date::year{2036} / 1 / 1};
+    std::set<std::string> compared;
+    for (const date::time_zone& tz : date::get_tzdb().zones) {
+        const auto last = tz.get_info(date::sys_days{date::year{2100} / 1 / 1});
+        if (date::year_month_day{floor<date::days>(last.begin)}.year() != date::year{2037}) continue;
+        const auto rule = readZoneFileRule(tz.name());
+        ASSERT_TRUE(rule.has_value()) << tz.name();
+        compared.insert(std::string(tz.name()));
+        for (auto info = tz.get_info(from);; info = tz.get_info(info.end)) {
+            const long long begin = std::max(info.begin, from).time_since_epoch().count();
+            EXPECT_EQ(posixTzOffset(*rule, begin), info.offset.count()) << tz.name() << " at " << begin;
+            EXPECT_EQ(posixTzOffset(*rule, begin - 1), tz.get_info(date::sys_seconds{seconds{begin - 1}}).offset.count())
+                << tz.name() << " before " << begin;
+            if (info.begin == last.begin) break;
+            const long long mid = begin + (info.end.time_since_epoch().count() - begin) / 2;
+            EXPECT_EQ(posixTzOffset(*rule, mid), info.offset.count()) << tz.name() << " at " << mid;
+        }
+    }
+    for (const char* zone : {"Europe/London", "America/New_York", "Australia/Sydney", "Europe/Dublin", "America/Nuuk"})
+        EXPECT_TRUE(compared.contains(zone)) << zone;
+}
+
+TEST(PosixTz, ParsesTheRuleForms) {
+    const auto london = parsePosixTz("GMT0BST,M3.5.0/1,M10.5.0");
+    ASSERT_TRUE(london);
+    EXPECT_EQ(london->standardOffset, 0);
+    EXPECT_EQ(london->dstOffset, 3600);
+    EXPECT_EQ(london->dstStart.seconds, 3600);
+    EXPECT_EQ(london->dstEnd.seconds, 7200);  // default 02:00
+    const auto lordHowe = parsePosixTz("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
+    ASSERT_TRUE(lordHowe);
+    EXPECT_EQ(lordHowe->standardOffset, 37800);
+    EXPECT_EQ(lordHowe->dstOffset, 39600);
+    const auto tokyo = parsePosixTz("JST-9");
+    ASSERT_TRUE(tokyo);
+    EXPECT_FALSE(tokyo->hasDst);
+    EXPECT_EQ(posixTzOffset(*tokyo, 4102444800), 32400);
+    // "Jn" never counts February 29, "n" does: J60 is March 1, 59 is Feb 29
+    // of the leap year 2040 (daylight time from then to the year's end).
+    const long long feb29 = 2214086400;  // 2040-02-29T00:00:00Z
+    EXPECT_EQ(posixTzOffset(*parsePosixTz("AAA0BBB,J60/0,J365/0"), feb29), 0);
+    EXPECT_EQ(posixTzOffset(*parsePosixTz("AAA0BBB,J60/0,J365/0"), feb29 + 86400), 3600);
+    EXPECT_EQ(posixTzOffset(*parsePosixTz("AAA0BBB,59/0,J365/0"), feb29 - 1), 0);
+    EXPECT_EQ(posixTzOffset(*parsePosixTz("AAA0BBB,59/0,J365/0"), feb29), 3600);
+    for (const char* bad : {"", "GMT", "X0", "GMT0BST", "GMT0BST,M3.5.0", "GMT0BST,M13.5.0,M10.5.0",
+                            "GMT0BST,M3.6.0,M10.5.0", "GMT0BST,M3.5.7,M10.5.0", "GMT0BST,J0,J365",
+                            "GMT0BST,M3.5.0/168,M10.5.0", "<+01-1", "GMT0BST,M3.5.0,M10.5.0x"})
+        EXPECT_FALSE(parsePosixTz(bad)) << bad;
+    EXPECT_FALSE(readZoneFileRule("../../etc/passwd"));
+    EXPECT_FALSE(readZoneFileRule("No/Such_Zone"));
 }
 
 TEST(JulianCenturies, FromUtcWithoutDeltaT) {
