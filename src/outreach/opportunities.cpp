@@ -1,0 +1,300 @@
+#include "outreach/opportunities.hpp"
+
+#include "store/text_fold.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace sl::outreach {
+
+std::string_view tierName(Tier t) {
+    switch (t) {
+        case Tier::High: return "high";
+        case Tier::Med: return "med";
+        case Tier::Low: return "low";
+    }
+    return "low";
+}
+
+std::string_view tierColour(Tier t) {
+    switch (t) {
+        case Tier::High: return "#C0573E";
+        case Tier::Med: return "#C99A75";
+        case Tier::Low: return "#8FA398";
+    }
+    return kNoTierColour;
+}
+
+std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector<OutreachSession>& sessions,
+                                                               const std::vector<OutreachPackage>& packages) {
+    struct Tally {
+        double ltv = 0;
+        // symbol → (count, first position counted)
+        std::vector<std::pair<std::string, int>> counts;
+        void count(const std::string& currency) {
+            const std::string symbol = currency.empty() ? "$" : currency;
+            for (auto& [s, n] : counts)
+                if (s == symbol) {
+                    ++n;
+                    return;
+                }
+            counts.emplace_back(symbol, 1);
+        }
+    };
+    std::map<std::string, Tally, std::less<>> tallies;
+    for (const auto& s : sessions) {
+        Tally& t = tallies[s.clientId];
+        if (!s.fromPackage && s.fee) t.ltv += static_cast<double>(*s.fee);
+        t.count(s.currency);
+    }
+    for (const auto& p : packages) {
+        Tally& t = tallies[p.clientId];
+        t.ltv += p.price;
+        t.count(p.currency);
+    }
+    std::map<std::string, ClientValue, std::less<>> out;
+    for (auto& [id, t] : tallies) {
+        ClientValue v;
+        v.ltv = t.ltv;
+        int best = 0;
+        for (const auto& [symbol, n] : t.counts)  // in the order first counted: a tie keeps the earlier
+            if (n > best) {
+                best = n;
+                v.currency = symbol;
+            }
+        out.emplace(id, std::move(v));
+    }
+    return out;
+}
+
+int templateIndexFor(std::string_view transitName) {
+    const std::string n = store::lowerCase(transitName);
+    auto has = [&](std::string_view part) { return n.find(part) != std::string::npos; };
+    if (has("saturn") || has("sat\u00FCrn")) return 0;
+    if (has("jupiter") || has("j\u00FCpiter")) return 1;
+    if (has("uranus") || has("uran\u00FCs")) return 2;
+    if (has("solar") || has("g\u00FCne\u015F")) return 3;
+    if (has("lunar") || has("moon") || has("ay d\u00F6n\u00FC\u015F\u00FC") || has("ay ")) return 4;
+    if (has("mars")) return 5;
+    if (has("nodal") || has("d\u00FC\u011F\u00FCm")) return 6;
+    return 9;
+}
+
+int daysUntil(const store::CalendarDate& date, std::int64_t nowMs) {
+    const double diff = static_cast<double>(date.utcMillis() - nowMs) / static_cast<double>(kDayMs);
+    return static_cast<int>(std::ceil(diff));
+}
+
+int daysSince(const store::CalendarDate& date, std::int64_t nowMs) {
+    const double diff = static_cast<double>(nowMs - date.utcMillis()) / static_cast<double>(kDayMs);
+    return static_cast<int>(std::floor(diff));
+}
+
+Tier transitTier(int daysRef) {
+    if (daysRef <= 7) return Tier::High;
+    if (daysRef <= 30) return Tier::Med;
+    return Tier::Low;
+}
+
+// The value term is capped at 3000: a lifetime value of 5000 ranks like 3000.
+double transitScore(int daysRef, double ltv) {
+    return std::max(0.0, 210.0 - daysRef) + std::min(ltv, 3000.0) / 10.0;
+}
+double dormantScore(int days, double ltv) {
+    return 60.0 + std::min(days, 365) / 4.0 + std::min(ltv, 3000.0) / 12.0;
+}
+double followupScore(int days, double ltv) {
+    return 50.0 + std::min(days, 365) / 5.0 + std::min(ltv, 3000.0) / 15.0;
+}
+
+bool dismissedRecently(const DismissedOps& map, std::string_view key, std::int64_t nowMs) {
+    auto it = map.find(std::string(key));
+    if (it == map.end()) return false;
+    auto date = store::CalendarDate::parse(it->second);
+    if (!date) return false;
+    return daysSince(*date, nowMs) < kDismissDays;
+}
+
+void recordDismissal(DismissedOps& map, const std::string& key, std::int64_t nowMs) {
+    const std::int64_t day = nowMs >= 0 ? nowMs / kDayMs : -((-nowMs + kDayMs - 1) / kDayMs);
+    map[key] = store::CalendarDate::fromDaysSinceEpoch(day).iso();
+}
+
+std::string firstCharacters(std::string_view text, std::size_t maxChars) {
+    std::size_t chars = 0, i = 0;
+    while (i < text.size()) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars) break;
+            ++chars;
+        }
+        ++i;
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
+    static const std::vector<OutreachClient> kNoClients;
+    static const std::vector<OutreachSession> kNoSessions;
+    static const std::vector<OutreachPackage> kNoPackages;
+    static const std::vector<OutreachAlert> kNoAlerts;
+    static const DismissedOps kNoDismissed;
+    const auto& clients = in.clients ? *in.clients : kNoClients;
+    const auto& sessions = in.sessions ? *in.sessions : kNoSessions;
+    const auto& packages = in.packages ? *in.packages : kNoPackages;
+    const auto& alerts = in.alerts ? *in.alerts : kNoAlerts;
+    const auto& dismissed = in.dismissed ? *in.dismissed : kNoDismissed;
+
+    // 1. Values, client look-up and each client's latest session (the first of
+    //    its rows in the list, which is newest first and holds appointments).
+    const auto values = lifetimeValues(sessions, packages);
+    auto valueOf = [&](std::string_view id) -> const ClientValue* {
+        auto it = values.find(id);
+        return it == values.end() ? nullptr : &it->second;
+    };
+    std::unordered_map<std::string_view, const OutreachClient*> byId;
+    byId.reserve(clients.size());
+    for (const auto& c : clients) byId.emplace(c.id, &c);
+    std::unordered_map<std::string_view, const OutreachSession*> latest;
+    for (const auto& s : sessions) latest.emplace(s.clientId, &s);  // emplace keeps the first
+
+    std::vector<Opportunity> items;
+    items.reserve(alerts.size() + clients.size());
+
+    // 2–3. Transit items, in list order.
+    for (const auto& a : alerts) {
+        Opportunity o;
+        o.key = "transit-" + a.id;
+        o.kind = OpportunityKind::Transit;
+        o.clientId = a.clientId;
+        if (auto it = byId.find(a.clientId); it != byId.end()) o.client = it->second;
+        o.title = a.transitName;
+        o.targetDate = a.targetDate;
+        o.daysRef = daysUntil(a.targetDate, in.nowMs);
+        o.alertId = a.id;
+        o.status = a.status;
+        o.contactedAtSet = a.contactedAtSet;
+        o.templateIndex = templateIndexFor(a.transitName);
+        if (const ClientValue* v = valueOf(a.clientId)) o.ltv = v->ltv;
+        o.score = transitScore(o.daysRef, o.ltv);
+        o.tier = transitTier(o.daysRef);
+        if (o.isSolarReturn() && o.client && o.client->hasCoordinates() && in.profection) {
+            try {
+                o.profection = in.profection(*o.client, a.targetDate.utcMillis());
+            } catch (...) {
+                o.profection.reset();  // a failing computation leaves the line out
+            }
+        }
+        items.push_back(std::move(o));
+    }
+
+    // 4. Dormant active clients.
+    for (const auto& c : clients) {
+        if (c.status != "active") continue;
+        auto it = latest.find(c.id);
+        if (it == latest.end()) continue;
+        const int days = daysSince(it->second->date, in.nowMs);
+        if (days < kDormantDays) continue;
+        const std::string key = "dormant-" + c.id;
+        if (dismissedRecently(dismissed, key, in.nowMs)) continue;
+        Opportunity o;
+        o.key = key;
+        o.kind = OpportunityKind::Dormant;
+        o.clientId = c.id;
+        o.client = &c;
+        o.title = in.dormantTitle;
+        o.daysRef = days;
+        o.templateIndex = 9;
+        if (const ClientValue* v = valueOf(c.id)) o.ltv = v->ltv;
+        o.score = dormantScore(days, o.ltv);
+        o.tier = days >= kDormantHighDays ? Tier::High : Tier::Med;
+        items.push_back(std::move(o));
+    }
+
+    // 5. Planned follow-ups of any client.
+    for (const auto& c : clients) {
+        auto it = latest.find(c.id);
+        if (it == latest.end()) continue;
+        const OutreachSession& s = *it->second;
+        const std::string focus = store::trimmed(s.nextFocus);
+        if (focus.empty()) continue;
+        const int days = daysSince(s.date, in.nowMs);
+        if (days < kFollowupDays) continue;
+        const std::string key = "followup-" + s.id;
+        if (dismissedRecently(dismissed, key, in.nowMs)) continue;
+        Opportunity o;
+        o.key = key;
+        o.kind = OpportunityKind::Followup;
+        o.clientId = c.id;
+        o.client = &c;
+        o.title = in.followupPrefix + firstCharacters(focus, 60);
+        o.daysRef = days;
+        o.templateIndex = 9;
+        if (const ClientValue* v = valueOf(c.id)) o.ltv = v->ltv;
+        o.score = followupScore(days, o.ltv);
+        o.tier = Tier::Low;
+        items.push_back(std::move(o));
+    }
+
+    // 6. By score, equal scores in the order built.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Opportunity& a, const Opportunity& b) { return a.score > b.score; });
+
+    // 7. Groups in the order of each client's first item.
+    std::vector<OpportunityGroup> groups;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    for (auto& o : items) {
+        auto [it, added] = groupOf.emplace(o.clientId, groups.size());
+        if (added) {
+            OpportunityGroup g;
+            g.clientId = o.clientId;
+            g.client = o.client;
+            g.score = o.score;
+            g.ltv = o.ltv;
+            if (const ClientValue* v = valueOf(o.clientId)) g.currency = v->currency;
+            groups.push_back(std::move(g));
+        }
+        OpportunityGroup& g = groups[it->second];
+        g.score = std::max(g.score, o.score);
+        g.ltv = std::max(g.ltv, o.ltv);
+        if (!g.client) g.client = o.client;
+        const bool past = o.kind == OpportunityKind::Transit && o.daysRef < 0;
+        (past ? g.pasts : g.ups).push_back(std::move(o));
+    }
+
+    // 8. One transit per title: the nearest upcoming, the most recent past.
+    auto collapse = [](std::vector<Opportunity>& list, bool upcoming) {
+        std::vector<Opportunity> kept;
+        std::unordered_map<std::string, std::size_t> byTitle;
+        for (auto& o : list) {
+            if (o.kind != OpportunityKind::Transit) {
+                kept.push_back(std::move(o));
+                continue;
+            }
+            auto [it, added] = byTitle.emplace(o.title, kept.size());
+            if (added) {
+                kept.push_back(std::move(o));
+                continue;
+            }
+            Opportunity& k = kept[it->second];
+            const bool better = upcoming ? o.daysRef < k.daysRef : o.daysRef > k.daysRef;
+            if (better) k = std::move(o);
+        }
+        list = std::move(kept);
+    };
+    for (auto& g : groups) {
+        collapse(g.ups, true);
+        collapse(g.pasts, false);
+        std::stable_sort(g.ups.begin(), g.ups.end(),
+                         [](const Opportunity& a, const Opportunity& b) { return a.daysRef < b.daysRef; });
+        std::stable_sort(g.pasts.begin(), g.pasts.end(),
+                         [](const Opportunity& a, const Opportunity& b) { return a.daysRef > b.daysRef; });
+    }
+
+    // 9. Groups by score.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const OpportunityGroup& a, const OpportunityGroup& b) { return a.score > b.score; });
+    return groups;
+}
+
+}  // namespace sl::outreach
