@@ -13,12 +13,18 @@
 //                                 minus the Moon at random instants)
 //   BM_ComputeChartPlacidusRandom a natal chart, Placidus, random instants
 //   BM_FindPatternsTenBodies      the pattern search on ten bodies
+//   BM_LocalToUtc/<year>          a birth wall time in Europe/London to UTC,
+//                                 one year (2021: the zone file's listed
+//                                 transitions; 2050: its closing rule string)
 //   BM_LongRunDateOrder / Shuffled  bodyPositions five days apart, in date
 //                                 order and shuffled (per instant: items/s)
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/chart.hpp"
@@ -26,6 +32,7 @@
 #include "engine/ephemeris.hpp"
 #include "engine/ephemeris_tables.hpp"
 #include "engine/patterns.hpp"
+#include "engine/time.hpp"
 
 namespace {
 
@@ -126,6 +133,16 @@ void BM_FindPatternsTenBodies(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(findPatterns(c.planets));
 }
 BENCHMARK(BM_FindPatternsTenBodies);
+
+void BM_LocalToUtc(benchmark::State& state) {
+    std::vector<std::string> dates;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 28; d += 3) dates.push_back(fmt::format("{}-{:02}-{:02}", state.range(0), m, d));
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(localToUtc(dates[i++ % dates.size()], std::string_view("14:30"), "Europe/London"));
+}
+BENCHMARK(BM_LocalToUtc)->Arg(2021)->Arg(2050);
 
 // A long run: instants five days apart from 1900-01-01, visited in date
 // order or shuffled, reported per instant. 14610 instants stay inside the
