@@ -35,4 +35,18 @@ int Collator::compare(std::string_view a, std::string_view b) const {
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
+std::string Collator::sortKey(std::string_view text) const {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string key(static_cast<std::size_t>(u.length()) * 4 + 16, '\0');
+    for (;;) {
+        int32_t n = m_impl->collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (n <= 0) return std::string(text);
+        if (static_cast<std::size_t>(n) <= key.size()) {
+            key.resize(static_cast<std::size_t>(n) - 1);  // without the terminating 0
+            return key;
+        }
+        key.assign(static_cast<std::size_t>(n), '\0');
+    }
+}
+
 }  // namespace sl::i18n

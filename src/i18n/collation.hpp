@@ -17,6 +17,11 @@ public:
     int compare(std::string_view a, std::string_view b) const;
     bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
 
+    // The binary sort key of a text: comparing two keys bytewise (memcmp, or
+    // std::string's <) orders them as compare() would. Cheaper when one text
+    // takes part in many comparisons (sorting thousands of rows).
+    std::string sortKey(std::string_view text) const;
+
 private:
     struct Impl;
     std::shared_ptr<const Impl> m_impl;

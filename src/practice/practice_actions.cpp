@@ -1,0 +1,254 @@
+// The practice feature's wiring: state, reload hook, dialogs and routes.
+#include "practice/csv.hpp"
+#include "practice/practice_feature.hpp"
+#include "practice/practice_views.hpp"
+
+#include "i18n/fixed_lists.hpp"
+#include "store/diag_log.hpp"
+
+#include <chrono>
+#include <ctime>
+
+namespace sl::practice {
+
+using workspace::ActionContext;
+using workspace::Region;
+using workspace::WorkspaceState;
+
+namespace {
+
+std::int64_t nowUtcMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The year on the computer's calendar.
+int currentYear() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_year + 1900;
+}
+
+PracticeState& stateOf(const WorkspaceState& s) { return s.slice<PracticeState>(); }
+
+std::vector<std::uint32_t> currentRows(const WorkspaceState& s, const PracticeSnapshot& snap) {
+    const auto& ps = stateOf(s);
+    i18n::Collator collator(s.texts.code());
+    const std::string needle = searchNeedle(ps.search);
+    return ps.tab == ExplorerTab::Sessions ? snap.index->sessionRows(needle, ps.sort, collator)
+                                           : snap.index->clientRows(needle, ps.sort, collator);
+}
+
+RevenueViewModel revenueModel(const WorkspaceState& s) {
+    const auto& snap = practiceSnapshot(s);
+    RevenueViewModel m;
+    m.series = buildRevenueSeries(snap.sessions, snap.packages, currentYear(), i18n::monthNames(s.texts.code()));
+    std::vector<std::string> active;
+    for (const auto& c : snap.clients)
+        if (c.status != "passive") active.push_back(c.id);
+    m.health = computePracticeHealth(snap.sessions, snap.packages, active, targetFromSetting(s.settings.targetAmount),
+                                     s.settings.targetCurrency, nowUtcMs());
+    m.enlarged = s.enlargedDialogs.contains("revenue");
+    return m;
+}
+
+ExplorerViewModel explorerModel(const WorkspaceState& s) {
+    const auto& snap = practiceSnapshot(s);
+    const auto& ps = stateOf(s);
+    ExplorerViewModel m;
+    m.tab = ps.tab;
+    m.search = ps.search;
+    m.sort = ps.sort;
+    m.clientCount = snap.clients.size();
+    m.sessionCount = snap.sessions.size();
+    m.clients = snap.clients;
+    m.sessions = snap.sessions;
+    m.index = snap.index.get();
+    m.rows = currentRows(s, snap);
+    m.shown = std::max(ps.shown, kExplorerPage);
+    m.clientExists = [&snap](std::string_view id) { return snap.clientIds.contains(std::string(id)); };
+    m.enlarged = s.enlargedDialogs.contains("explorer");
+    return m;
+}
+
+ExplorerTab parseTab(std::string_view key) {
+    if (key == "clients") return ExplorerTab::Clients;
+    if (key == "sessions") return ExplorerTab::Sessions;
+    throw workspace::BadRequest("unknown explorer tab");
+}
+
+// The CSV of the explorer as it stands (same rows as the table).
+CsvFile explorerCsv(const WorkspaceState& s) {
+    const auto& snap = practiceSnapshot(s);
+    const auto& ps = stateOf(s);
+    auto rows = currentRows(s, snap);
+    CsvFile f;
+    f.fileName = csvFileName(ps.tab, nowUtcMs());
+    f.text = ps.tab == ExplorerTab::Sessions ? sessionsCsv(snap.sessions, rows, s.texts)
+                                             : clientsCsv(snap.clients, *snap.index, rows, s.texts);
+    return f;
+}
+
+}  // namespace
+
+const PracticeSnapshot& practiceSnapshot(const WorkspaceState& s) {
+    auto& ps = stateOf(s);
+    if (ps.snapshot && ps.snapshot->language == s.texts.code()) return *ps.snapshot;
+    const auto& data = s.slice<workspace::WorkspaceData>();
+    auto snap = std::make_shared<PracticeSnapshot>();
+    if (ps.snapshot) {
+        // Only the language changed: keep the records, fold again.
+        snap->clients = std::move(ps.snapshot->clients);
+        snap->sessions = std::move(ps.snapshot->sessions);
+        snap->packages = std::move(ps.snapshot->packages);
+        snap->stats = std::move(ps.snapshot->stats);
+        snap->clientIds = std::move(ps.snapshot->clientIds);
+    } else {
+        snap->clients = clientRecordsFromRows(data.clients);
+        snap->sessions = sessionsFromRows(data.sessions);
+        snap->packages = packagesFromRows(data.packages);
+        snap->stats = computeClientStats(snap->sessions, snap->packages);
+        for (const auto& c : snap->clients) snap->clientIds.insert(c.id);
+    }
+    snap->language = s.texts.code();
+    snap->index = std::make_unique<ExplorerIndex>(snap->clients, snap->stats, snap->sessions,
+                                                  std::string(s.texts.get("active")),
+                                                  std::string(s.texts.get("passive")));
+    ps.snapshot = std::move(snap);
+    return *ps.snapshot;
+}
+
+workspace::AnnualRevenueRule annualRevenueRule() {
+    return [](const store::Rows& sessionRows, const store::Rows& packageRows) {
+        auto sessions = sessionsFromRows(sessionRows);
+        auto packages = packagesFromRows(packageRows);
+        return annualRevenueText(sessions, packages, currentYear(), "$");
+    };
+}
+
+void registerPractice(workspace::Shell& shell) {
+    // Every reload replaces the lists: the typed copy goes with them.
+    shell.workspace.onReload([](WorkspaceState& s) { stateOf(s).snapshot.reset(); });
+
+    shell.screen.addDialog({"revenue", [](const WorkspaceState& s) { return stateOf(s).revenueOpen; },
+                            [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+                                renderRevenueDialog(h, revenueModel(s), t);
+                            },
+                            [](WorkspaceState& s) { stateOf(s).revenueOpen = false; }});
+    shell.screen.addDialog({"explorer", [](const WorkspaceState& s) { return stateOf(s).tab != ExplorerTab::Closed; },
+                            [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+                                renderExplorerDialog(h, explorerModel(s), t);
+                                const auto& clip = stateOf(s).clipboard;
+                                if (!clip.empty())
+                                    h.leaf("textarea", {{"id", "explorer-csv-text"}, {"hidden", ""}, {"readonly", ""}},
+                                           clip);
+                            },
+                            [](WorkspaceState& s) {
+                                auto& ps = stateOf(s);
+                                ps.tab = ExplorerTab::Closed;
+                                ps.clipboard.clear();
+                                ps.shown = 0;
+                            }});
+
+    auto& a = shell.actions;
+    a.add("revenue", "open", [](ActionContext& cx) {
+        cx.edit([](WorkspaceState& s) { stateOf(s).revenueOpen = true; });
+        cx.rerender(Region::Dialogs);
+    });
+
+    // From the dashboard: search and sort stay as they were.
+    a.add("explorer", "open", [](ActionContext& cx) {
+        const ExplorerTab tab = parseTab(cx.form.get("tab"));
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            ps.tab = tab;
+            ps.shown = 0;
+            ps.clipboard.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    // Inside the dialog: the tab's own start.
+    a.add("explorer", "tab", [](ActionContext& cx) {
+        const ExplorerTab tab = parseTab(cx.form.get("tab"));
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            ps.tab = tab;
+            ps.search.clear();
+            ps.sort = defaultSort(tab);
+            ps.shown = 0;
+            ps.clipboard.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    a.add("explorer", "search", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            ps.search = cx.form.get("search");
+            ps.shown = 0;
+            ps.clipboard.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    a.add("explorer", "sort", [](ActionContext& cx) {
+        const std::string key = cx.form.get("key");
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            if (!isSortKeyOf(ps.tab, key)) throw workspace::BadRequest("not a sortable column");
+            ps.sort = pressHeader(ps.sort, key);
+            ps.shown = 0;
+            ps.clipboard.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    a.add("explorer", "more", [](ActionContext& cx) {
+        std::size_t shown = 0;
+        try {
+            shown = static_cast<std::size_t>(std::stoull(cx.form.get("shown")));
+        } catch (const std::exception&) {
+            throw workspace::BadRequest("bad row count");
+        }
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            // A repeated request for the same marker adds nothing.
+            if (shown >= std::max(ps.shown, kExplorerPage)) ps.shown = shown + kExplorerPage;
+            ps.clipboard.clear();
+        });
+        cx.rerender(Region::Dialogs);
+    });
+    // A name in either table: the explorer closes and the client's card opens.
+    a.add("explorer", "open-client", [&actions = shell.actions](ActionContext& cx) {
+        const auto* open = actions.find("client", "open");
+        if (!open) throw workspace::BadRequest("client cards are not available");
+        cx.edit([](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            ps.tab = ExplorerTab::Closed;
+            ps.clipboard.clear();
+            s.enlargedDialogs.erase("explorer");
+        });
+        workspace::Form form({{"id", cx.form.get("client")}});
+        workspace::ActionContext inner(cx.workspace(), cx.services(), cx.events(), form);
+        (*open)(inner);
+    });
+    a.add("explorer", "download", [](ActionContext& cx) {
+        CsvFile f = cx.edit([](WorkspaceState& s) {
+            stateOf(s).clipboard.clear();
+            return explorerCsv(s);
+        });
+        // The save dialog waits for the user: outside the lock.
+        auto saved = cx.services().saveText(std::string(kByteOrderMark) + f.text, f.fileName);
+        if (!saved) store::logError("CSV download failed:", saved.error());
+        cx.noRerender();
+    });
+    // The copy button's request: the answer carries the CSV text (without the
+    // byte-order mark) in a hidden field the page copies to the clipboard.
+    a.add("explorer", "csv-text", [](ActionContext& cx) {
+        cx.edit([](WorkspaceState& s) {
+            auto f = explorerCsv(s);
+            stateOf(s).clipboard = f.text.empty() ? std::string(" ") : std::move(f.text);
+        });
+        cx.rerender(Region::Dialogs);
+    });
+}
+
+}  // namespace sl::practice
