@@ -1,7 +1,10 @@
 #include "server/local_server.hpp"
 
 #include "server/asset_table.hpp"
+#include "server/form_body.hpp"
+#include "server/refusal_log.hpp"
 #include "server/security.hpp"
+#include "server/worker_pool.hpp"
 #include "store/diag_log.hpp"
 #include "ui/page_events.hpp"
 
@@ -23,11 +26,29 @@ constexpr const char* kCsp =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
     "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 
-// A status with nothing of ours in the body.
+// A status with nothing of ours in the body. `field`: the form field that
+// was too long (413).
 struct HttpError : std::runtime_error {
     int status;
-    HttpError(int s, const char* what) : std::runtime_error(what), status(s) {}
+    std::string field;
+    HttpError(int s, const char* what, std::string f = {}) : std::runtime_error(what), status(s), field(std::move(f)) {}
 };
+
+// "4 MB": a byte limit as the message shows it.
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024) return std::to_string(bytes / 1024) + " kB";
+    return std::to_string(bytes) + " B";
+}
+
+// A field name as it may go back in a header: the names our forms use.
+std::string headerSafeName(std::string_view name) {
+    std::string out;
+    for (char c : name.substr(0, 64))
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+            out += c;
+    return out;
+}
 
 // Sets the body through a sized content provider: the library then writes it
 // as is instead of compressing text on its own (it would compress our
@@ -62,6 +83,7 @@ const char* statusText(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
     default: return status >= 500 ? "Internal Server Error" : "Error";
     }
 }
@@ -97,7 +119,15 @@ struct LocalServer::Impl {
     std::string token = randomToken();
     std::string cookieName;
     int port = 0;
+    std::size_t fieldLimit = ServerOptions{}.fieldLimit;
+    std::size_t bodyLimit = ServerOptions{}.bodyLimit;
     std::atomic<bool> running{false};
+    RefusalLog refusals;
+
+    void refuseFor(Refusal why, const httplib::Request& req, httplib::Response& res, int status) {
+        refusals.note(why, req.method, req.path);
+        refuse(res, status);
+    }
 
     Impl(workspace::Workspace& w, const workspace::Screen& s, const workspace::ActionRegistry& a,
          ui::NativeServices& n, BrowserServices* d)
@@ -105,9 +135,15 @@ struct LocalServer::Impl {
 
     // ---- the gate every request passes first ----------------------------
     httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res) {
+        // Two Host headers: which one a check reads and which one a proxy or
+        // the browser meant are not the same question; refuse the ambiguity.
+        if (req.get_header_value_count("Host") > 1) {
+            refuseFor(Refusal::BadHost, req, res, 400);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         // DNS rebinding: a foreign site re-pointed at 127.0.0.1 still sends its own Host.
         if (!hostAllowed(req.get_header_value("Host"), port)) {
-            refuse(res, 403);
+            refuseFor(Refusal::BadHost, req, res, 403);
             return httplib::Server::HandlerResponse::Handled;
         }
         // First load: the URL carries the token; trade it for the cookie
@@ -115,7 +151,7 @@ struct LocalServer::Impl {
         // can make the browser send it) and drop it from the address bar.
         if (req.method == "GET" && req.has_param("token")) {
             if (!constantTimeEquals(req.get_param_value("token"), token)) {
-                refuse(res, 403);
+                refuseFor(Refusal::NoCookie, req, res, 403);
                 return httplib::Server::HandlerResponse::Handled;
             }
             res.set_header("Set-Cookie", cookieName + "=" + token + "; HttpOnly; SameSite=Strict; Path=/");
@@ -126,13 +162,13 @@ struct LocalServer::Impl {
         // No cookie, no data — not even whether a path exists.
         auto cookie = cookieValue(req.get_header_value("Cookie"), cookieName);
         if (!cookie || !constantTimeEquals(*cookie, token)) {
-            refuse(res, 403);
+            refuseFor(Refusal::NoCookie, req, res, 403);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method != "GET" && req.method != "HEAD") {
             // CSRF: a state change must come from our own page.
             if (!sameOriginRequest(req.get_header_value("Origin"), req.get_header_value("Sec-Fetch-Site"), port)) {
-                refuse(res, 403);
+                refuseFor(Refusal::CrossSite, req, res, 403);
                 return httplib::Server::HandlerResponse::Handled;
             }
             // State changes only by POST.
@@ -207,10 +243,44 @@ struct LocalServer::Impl {
     }
 
     // ---- POST /act/<area>/<action> ---------------------------------------
-    void act(const httplib::Request& req, httplib::Response& res) {
+    // The body is read to its end before anything else, so a refusal leaves
+    // the connection ready for the next request.
+    std::multimap<std::string, std::string> readForm(const httplib::Request& req, httplib::Response& res,
+                                                     const httplib::ContentReader& reader) {
+        const std::string type = req.get_header_value("Content-Type");
+        const bool urlEncoded = type.empty() || type.starts_with("application/x-www-form-urlencoded");
+        FormBodyParser parser(fieldLimit);
+        std::size_t total = 0;
+        bool tooLarge = false;
+        const bool read = reader([&](const char* data, std::size_t length) {
+            total += length;
+            // The library checks a declared Content-Length; a chunked body
+            // declares none, so its size is checked here.
+            if (total > bodyLimit) {
+                tooLarge = true;
+                return false;
+            }
+            if (urlEncoded) parser.feed(std::string_view(data, length));
+            return true;
+        });
+        if (tooLarge || (!read && res.status == 413)) {
+            refusals.note(Refusal::BodyTooLarge, req.method, req.path);
+            throw HttpError(413, "body too large");
+        }
+        if (!read) throw HttpError(400, "body could not be read");
+        if (!urlEncoded) throw HttpError(415, "not a form");
+        auto fields = parser.finish();
+        if (parser.tooLong()) {
+            refusals.note(Refusal::BodyTooLarge, req.method, req.path);
+            throw HttpError(413, "field too long", *parser.tooLong());
+        }
+        return fields;
+    }
+
+    void act(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        auto fields = readForm(req, res, reader);
         const auto* handler = actions.find(req.matches[1].str(), req.matches[2].str());
         if (!handler) throw HttpError(404, "unknown action");
-        std::multimap<std::string, std::string> fields(req.params.begin(), req.params.end());
         workspace::Form form(std::move(fields));
         ui::PageEvents events;
         workspace::ActionContext cx(ws, services, events, form);
@@ -226,10 +296,12 @@ struct LocalServer::Impl {
 
     // ---- the one place errors become responses ---------------------------
     void onException(const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string field;
         try {
             std::rethrow_exception(ep);
         } catch (const HttpError& e) {
             refuse(res, e.status);
+            field = e.field;
         } catch (const workspace::BadRequest& e) {
             refuse(res, 400);
         } catch (const std::exception& e) {
@@ -239,6 +311,25 @@ struct LocalServer::Impl {
             store::logError("Request failed:", std::string(req.method) + " " + req.path);
             refuse(res, 500);
         }
+        if (req.path.starts_with("/act/")) explainToPerson(res, field);
+    }
+
+    // A refused action is shown to the person who clicked: the answer's body
+    // becomes the message in the interface language. Nothing from the request
+    // is echoed except the (sanitised) name of a field that was too long.
+    void explainToPerson(httplib::Response& res, const std::string& field) {
+        const ui::Texts texts = ws.read([](const workspace::WorkspaceState& s) { return s.texts; });
+        std::string text;
+        if (res.status == 413 && !field.empty()) {
+            text = texts.fill("fieldTooLong", {{"limit", sizeText(fieldLimit)}});
+            res.set_header("SL-Field", headerSafeName(field));
+        } else if (res.status == 413) {
+            text = texts.fill("formTooLong", {{"limit", sizeText(bodyLimit)}});
+        } else {
+            text = std::string(texts.get("actionFailed"));
+        }
+        res.set_header("SL-Alert", "1");
+        res.set_content(text, "text/plain; charset=utf-8");
     }
 };
 
@@ -259,18 +350,20 @@ LocalServer::LocalServer(workspace::Workspace& ws, const workspace::Screen& scre
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return m->gate(req, res); });
     http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { m->get(req, res); });
     http.Post(R"(/act/([a-z0-9-]+)/([a-z0-9-]+))",
-              [this](const httplib::Request& req, httplib::Response& res) { m->act(req, res); });
+              [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                  m->act(req, res, reader);
+              });
     http.set_exception_handler(
         [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) { m->onException(req, res, ep); });
     // Library-made errors (no route, body too large …) carry no data either.
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 413) m->refusals.note(Refusal::BodyTooLarge, req.method, req.path);
         if (res.body.empty()) res.set_content(statusText(res.status), "text/plain; charset=utf-8");
     });
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         // Nothing is cached unless a handler said otherwise (built-in files).
         if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
     });
-    http.set_keep_alive_timeout(5);
     http.set_tcp_nodelay(true);
 }
 
@@ -278,6 +371,14 @@ LocalServer::~LocalServer() { stop(); }
 
 std::expected<int, std::string> LocalServer::bind(const ServerOptions& options) {
     m->http.set_payload_max_length(options.bodyLimit);
+    m->bodyLimit = options.bodyLimit;
+    m->fieldLimit = options.fieldLimit;
+    // A stalled client holds its worker at most this long per read; idle
+    // keep-alive connections close after keepAliveSeconds.
+    m->http.set_read_timeout(options.readTimeoutSeconds, 0);
+    m->http.set_keep_alive_timeout(options.keepAliveSeconds);
+    const std::size_t maxWorkers = options.maxWorkers;
+    m->http.new_task_queue = [maxWorkers] { return new WorkerPool(4, maxWorkers); };
     int port = options.port;
     if (port == 0) {
         port = m->http.bind_to_any_port("127.0.0.1");

@@ -14,6 +14,12 @@
 //   GET  /download/<id>       a browser-mode save, fetched once
 //   GET  anything else        a built-in file, else the main page
 //   POST /act/<area>/<action> an action (workspace/actions.hpp)
+//
+// A refused action answers with its status and a text/plain message for the
+// person (header "SL-Alert: 1"; "SL-Field: <name>" when one field was too
+// long, its label filled in by the page); the page shows it and keeps the
+// form as it was. Every refusal of the gate is logged with its reason
+// (refusal_log.hpp).
 #include "server/browser_services.hpp"
 #include "ui/native_services.hpp"
 #include "workspace/actions.hpp"
@@ -31,6 +37,16 @@ struct ServerOptions {
     int port = 0;  // 0: any free port
     // Largest request body accepted: sized for the largest backup we restore.
     std::size_t bodyLimit = 64u << 20;
+    // Most bytes one form field may hold (decoded UTF-8): a long session
+    // transcript of a few megabytes fits; past it the answer names the field.
+    std::size_t fieldLimit = 4u << 20;
+    // Connections served at once; each holds one worker until it closes or
+    // its read time-out ends it.
+    std::size_t maxWorkers = 256;
+    // How long a read of request headers or body may wait for the next bytes,
+    // and how long an idle keep-alive connection stays open (seconds).
+    int readTimeoutSeconds = 5;
+    int keepAliveSeconds = 5;
 };
 
 class LocalServer {

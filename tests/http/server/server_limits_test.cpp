@@ -1,0 +1,322 @@
+// The local server's limits over real sockets: long form fields, bodies past
+// the limit, the message a refused action carries, two Host headers, the
+// refusal log, read time-outs and idle connections that must not starve the
+// page.
+#include "server/local_server.hpp"
+#include "store/diag_log.hpp"
+#include "workspace/actions.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace sl {
+namespace {
+
+namespace fs = std::filesystem;
+using workspace::WorkspaceState;
+
+constexpr std::size_t kFieldLimit = 1u << 20;  // 1 MB for these tests
+constexpr std::size_t kBodyLimit = 4u << 20;
+
+class Limits : public ::testing::Test {
+protected:
+    workspace::Workspace ws;
+    workspace::Screen screen;
+    workspace::ActionRegistry actions;
+    server::BrowserServices services;
+    std::unique_ptr<server::LocalServer> server;
+    int port = 0;
+    std::string cookie;
+
+    std::mutex mutex;
+    std::map<std::string, std::string> received;
+    int runs = 0;
+
+    void SetUp() override {
+        ws.edit([](WorkspaceState& s) {
+            s.texts = ui::Texts("en", std::make_shared<ui::TextTable>(ui::TextTable{
+                                          {"actionFailed", "That did not work."},
+                                          {"fieldTooLong", "“{field}” is too long: at most {limit}."},
+                                          {"formTooLong", "This form is too long: at most {limit}."},
+                                      }));
+        });
+        actions.add("test", "echo", [this](workspace::ActionContext& cx) {
+            std::lock_guard l(mutex);
+            ++runs;
+            for (auto name : {"notes", "name"}) received[name] = cx.form.get(name);
+            cx.noRerender();
+        });
+        actions.add("test", "bad", [](workspace::ActionContext&) { throw workspace::BadRequest("bad index"); });
+        actions.add("test", "bug", [](workspace::ActionContext&) { throw std::runtime_error("boom"); });
+        server = std::make_unique<server::LocalServer>(ws, screen, actions, services, &services);
+        server::ServerOptions o;
+        o.fieldLimit = kFieldLimit;
+        o.bodyLimit = kBodyLimit;
+        o.readTimeoutSeconds = 1;
+        o.keepAliveSeconds = 1;
+        port = *server->bind(o);
+        server->start();
+        cookie = "sl_session_" + std::to_string(port) + "=" + server->token();
+    }
+
+    httplib::Headers sameOrigin() {
+        return {{"Cookie", cookie}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+    }
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+    httplib::Result post(httplib::Client& c, const std::string& body) {
+        return c.Post("/act/test/echo", sameOrigin(), body, "application/x-www-form-urlencoded");
+    }
+};
+
+// A connected raw socket, for requests the HTTP client would not send.
+int rawConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string rawExchange(int port, const std::string& request) {
+    int fd = rawConnect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<std::size_t>(n));
+        if (answer.find("\r\n\r\n") != std::string::npos) break;
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Percent-encodes every byte, as a browser does for non-ASCII text.
+std::string encodeAll(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+TEST_F(Limits, LongFieldsArriveWholeUpToTheLimit) {
+    auto c = client();
+    // Exactly the limit, in two-byte characters that the browser sends as
+    // six bytes each ("%C3%A7"): 3 MB on the wire.
+    std::string notes;
+    while (notes.size() < kFieldLimit) notes += "ç";
+    ASSERT_EQ(notes.size(), kFieldLimit);
+    auto r = post(c, "name=Ay%C5%9Fe&notes=" + encodeAll(notes));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(received["notes"], notes);
+    EXPECT_EQ(received["name"], "Ayşe");
+}
+
+TEST_F(Limits, ChunkedBodiesAreReadToo) {
+    auto c = client();
+    const std::string body = "notes=" + std::string(100'000, 'x');
+    auto r = c.Post("/act/test/echo", sameOrigin(),
+                    [&](std::size_t offset, httplib::DataSink& sink) {
+                        // 1000-byte pieces, no Content-Length: chunked transfer.
+                        if (offset < body.size()) {
+                            sink.write(body.data() + offset, std::min<std::size_t>(1000, body.size() - offset));
+                        }
+                        if (offset + 1000 >= body.size()) sink.done();
+                        return true;
+                    },
+                    "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(received["notes"].size(), 100'000u);
+}
+
+TEST_F(Limits, AFieldPastTheLimitIsNamedAndNothingRuns) {
+    auto c = client();
+    auto r = post(c, "name=x&notes=" + std::string(kFieldLimit + 1, 'a'));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(r->get_header_value("SL-Alert"), "1");
+    EXPECT_EQ(r->get_header_value("SL-Field"), "notes");
+    EXPECT_EQ(r->body, "“{field}” is too long: at most 1 MB.");
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    // The same connection serves the next request: the body was read to its end.
+    auto next = post(c, "notes=short");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(received["notes"], "short");
+}
+
+TEST_F(Limits, ABodyPastTheLimitIsRefusedWithAMessage) {
+    // Declared length past the limit, and a chunked body that grows past it.
+    auto c = client();
+    const std::string big = "a=" + std::string(kBodyLimit, 'b');
+    auto r = post(c, big);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(r->get_header_value("SL-Alert"), "1");
+    EXPECT_EQ(r->body, "This form is too long: at most 4 MB.");
+
+    auto c2 = client();
+    auto chunked = c2.Post("/act/test/echo", sameOrigin(),
+                           [&](std::size_t offset, httplib::DataSink& sink) {
+                               if (offset < big.size()) {
+                                   sink.write(big.data() + offset, std::min<std::size_t>(65536, big.size() - offset));
+                               } else {
+                                   sink.done();
+                               }
+                               return true;
+                           },
+                           "application/x-www-form-urlencoded");
+    // The server may close before the client finished sending; either way
+    // nothing ran.
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+    }
+    std::lock_guard l(mutex);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Limits, RefusedActionsCarryAMessageForThePerson) {
+    auto c = client();
+    struct Case {
+        const char* path;
+        int status;
+    } cases[] = {{"/act/test/bad", 400}, {"/act/test/bug", 500}, {"/act/test/none", 404}};
+    for (const auto& k : cases) {
+        auto r = c.Post(k.path, sameOrigin(), "a=1", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r) << k.path;
+        EXPECT_EQ(r->status, k.status) << k.path;
+        EXPECT_EQ(r->get_header_value("SL-Alert"), "1") << k.path;
+        EXPECT_EQ(r->body, "That did not work.") << k.path;
+        EXPECT_FALSE(r->has_header("SL-Field"));
+    }
+    // Not a form: refused with the same message.
+    auto json = c.Post("/act/test/echo", sameOrigin(), "{}", "application/json");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->status, 415);
+    // Outside /act the refusals stay bare.
+    auto bare = c.Get("/", {{"Host", "evil.example"}});
+    EXPECT_EQ(bare->body, "Forbidden");
+    EXPECT_FALSE(bare->has_header("SL-Alert"));
+}
+
+TEST_F(Limits, TwoHostHeadersAreRefused) {
+    const std::string p = std::to_string(port);
+    const std::string one = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nCookie: " + cookie + "\r\nConnection: close\r\n\r\n";
+    EXPECT_TRUE(rawExchange(port, one).starts_with("HTTP/1.1 200")) << rawExchange(port, one).substr(0, 40);
+    for (std::string second : {"127.0.0.1:" + p, std::string("evil.example")}) {
+        const std::string two = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nhost: " + second + "\r\nCookie: " +
+                                cookie + "\r\nConnection: close\r\n\r\n";
+        EXPECT_TRUE(rawExchange(port, two).starts_with("HTTP/1.1 400")) << second;
+    }
+}
+
+TEST_F(Limits, EachRefusalReasonIsLoggedOnceWithoutTheToken) {
+    const fs::path dir = fs::temp_directory_path() / ("sl-limits-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    store::setLogDirectory(dir);
+    auto c = client();
+    const std::string p = std::to_string(port);
+    for (int i = 0; i < 50; ++i) c.Get("/view/app");                                           // no cookie
+    c.Get("/?token=" + std::string(64, '0'));                                                 // wrong token
+    for (int i = 0; i < 5; ++i) c.Get("/", {{"Cookie", cookie}, {"Host", "evil.example"}});   // bad Host
+    c.Post("/act/test/echo", {{"Cookie", cookie}, {"Origin", "http://evil.example"}}, "a=1",
+           "application/x-www-form-urlencoded");                                              // cross-site
+    post(c, "notes=" + std::string(kFieldLimit + 1, 'a'));                                    // too large
+    store::setLogDirectory("/nonexistent-sl-dir");  // stop writing there
+    std::ifstream in(dir / "starledger.log");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string log = all.str();
+    fs::remove_all(dir);
+    auto count = [&](const std::string& s) {
+        std::size_t n = 0;
+        for (auto pos = log.find(s); pos != std::string::npos; pos = log.find(s, pos + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Request refused: no valid session cookie (GET /view/app)"), 1u) << log;
+    EXPECT_EQ(count("Request refused: no valid session cookie"), 1u) << log;  // the wrong token was counted
+    EXPECT_EQ(count("Request refused: Host is not this server's loopback address (GET /)"), 1u) << log;
+    EXPECT_EQ(count("Request refused: state change not from this server's own page (POST /act/test/echo)"), 1u) << log;
+    EXPECT_EQ(count("Request refused: request body too large (POST /act/test/echo)"), 1u) << log;
+    EXPECT_EQ(log.find(server->token()), std::string::npos);
+    EXPECT_EQ(log.find(std::string(64, '0')), std::string::npos);
+}
+
+TEST_F(Limits, AStalledClientIsCutOffByTheReadTimeout) {
+    int fd = rawConnect(port);
+    ASSERT_GE(fd, 0);
+    const std::string partial = "POST /act/test/echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCoo";
+    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    // Once a read has waited its second the server gives up on the request
+    // (answering 400 or not) and closes the connection.
+    char buf[4096];
+    std::string answer;
+    bool closed = false;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 10'000) > 0) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            closed = true;
+            break;
+        }
+        answer.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(closed) << "the server kept a stalled connection open";
+    EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 40);
+    ::close(fd);
+}
+
+TEST_F(Limits, SixtyFourIdleConnectionsDoNotStarveThePage) {
+    std::vector<int> idle;
+    const std::string partial = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (int i = 0; i < 64; ++i) {
+        int fd = rawConnect(port);
+        ASSERT_GE(fd, 0);
+        if (i % 2) ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);  // half-open: headers never end
+        idle.push_back(fd);
+    }
+    auto c = client();
+    c.set_read_timeout(3, 0);  // well under the 64 × 1 s a queue of stalled clients would take
+    auto r = c.Get("/app.css", {{"Cookie", cookie}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    auto a = c.Post("/act/test/echo", sameOrigin(), "notes=hi", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    for (int fd : idle) ::close(fd);
+}
+
+}  // namespace
+}  // namespace sl
