@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <pqxx/pqxx>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,20 @@ namespace sl::store {
 namespace {
 
 constexpr const char* kNotInitialized = "Database not initialized";
+constexpr const char* kLostText = "the database server cannot be reached";
+// While lost, a statement tries to reconnect at most this often; the others
+// fail at once, so a dead server does not make every click wait.
+constexpr std::int64_t kLostRetryMs = 3000;
+
+// Set when a statement of this thread was refused for a lost server.
+thread_local bool t_lostMark = false;
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+DbError lostError() { return DbError{kLostText, kDatabaseLost}; }
 
 // The worker thread of the Database whose refresh is running on it; its
 // statements go through that Database's worker connection.
@@ -126,6 +143,9 @@ namespace {
 
 std::unique_ptr<pqxx::connection> connect(const std::string& connectionString) {
     auto c = std::make_unique<pqxx::connection>(connectionString);
+    // libpqxx would silently reconnect a broken connection on next use,
+    // without the session settings below; the service reconnects itself.
+    c->inhibit_reactivation(true);
     pqxx::nontransaction setup(*c);
     // CREATE … IF NOT EXISTS reports "already exists, skipping" as a notice on
     // every start; only warnings and errors are worth printing.
@@ -142,7 +162,40 @@ std::unique_ptr<pqxx::connection> connect(const std::string& connectionString) {
     return c;
 }
 
+// A connection whose server went away while it sat idle: the kernel already
+// reports the closed socket (or the server's farewell message is waiting), so
+// this costs one poll() and no round trip. An idle connection of ours has
+// nothing to read (no LISTEN), so anything readable means the end.
+bool looksClosed(pqxx::connection& c) {
+    if (!c.is_open()) return true;
+    const int fd = c.sock();
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+bool broken(const std::unique_ptr<pqxx::connection>& c) { return !c || !c->is_open(); }
+
+// A failed COMMIT is never retried: the server may have committed before the
+// connection broke.
+std::expected<void, DbError> commitWork(pqxx::work& work) {
+    try {
+        work.commit();
+    } catch (const std::exception& e) {
+        DbError err = toDbError(e);
+        logError("SQL query error:", fmt::format("COMMIT — {}", err.message));
+        return std::unexpected(err);
+    }
+    return {};
+}
+
 }  // namespace
+
+bool takeDatabaseLostMark() {
+    const bool mark = t_lostMark;
+    t_lostMark = false;
+    return mark;
+}
 
 // ---- Tx --------------------------------------------------------------------
 
@@ -151,7 +204,9 @@ QueryResult Tx::query(std::string_view sql, const Params& params) {
         return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
                                        m_failed->sqlstate});
     try {
-        return runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
+        auto rows = runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
+        ++m_succeeded;
+        return rows;
     } catch (const std::exception& e) {
         DbError err = toDbError(e);
         logQueryError(sql, err);
@@ -248,14 +303,72 @@ QueryResult Database::query(std::string_view sql, const Params& params) {
     Connection& c = connectionForThisThread();
     if (t_inTransactionOn == &c) throw std::logic_error(kInsideTransaction);
     std::lock_guard lock(c.mutex);
-    try {
-        pqxx::nontransaction tx(*c.conn);
-        return runStatement(tx, sql, params);
-    } catch (const std::exception& e) {
-        DbError err = toDbError(e);
-        logQueryError(sql, err);
-        return std::unexpected(err);
+    if (auto live = ensureLive(c, false); !live) return std::unexpected(live.error());
+    for (int attempt = 0;; ++attempt) {
+        try {
+            pqxx::nontransaction tx(*c.conn);
+            return runStatement(tx, sql, params);
+        } catch (const std::exception& e) {
+            DbError err = toDbError(e);
+            if (!broken(c.conn)) {
+                logQueryError(sql, err);
+                return std::unexpected(err);
+            }
+            // The server went away during the statement. A killed server's
+            // backend finishes the statement it runs and the connection breaks
+            // only after; a crashed backend's statement is rolled back. Either
+            // way running it once more on a new connection is what the user
+            // asked for.
+            logError("Database connection lost:", err.message);
+            if (attempt > 0) {
+                m_lost = true;
+                t_lostMark = true;
+                return std::unexpected(lostError());
+            }
+            if (auto live = ensureLive(c, true); !live) return std::unexpected(live.error());
+        }
     }
+}
+
+void Database::setRecovery(DbRecovery recovery) {
+    std::lock_guard lock(m_recoveryMutex);
+    m_recovery = std::move(recovery);
+}
+
+std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
+    if (!force && c.conn && !m_lost && !looksClosed(*c.conn)) return {};
+    if (!force && m_lost && steadyMs() - m_lastRecoveryMs.load() < kLostRetryMs) {
+        t_lostMark = true;
+        return std::unexpected(lostError());
+    }
+    std::lock_guard lock(m_recoveryMutex);
+    m_lastRecoveryMs = steadyMs();
+    auto reconnect = [&]() -> std::optional<std::string> {
+        try {
+            c.conn = connect(m_connectionString);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            c.conn.reset();
+            return toDbError(e).message;
+        }
+    };
+    auto failure = reconnect();
+    if (failure && m_recovery) {
+        // The server itself is gone: start it again (our own cluster).
+        if (auto started = m_recovery(); !started) {
+            logError("Database server restart failed:", started.error());
+        } else {
+            logError("Database server restarted:", "after its connection was lost");
+            failure = reconnect();
+        }
+    }
+    if (!failure) {
+        if (m_lost.exchange(false)) logError("Database connection restored:", "statements run again");
+        return {};
+    }
+    if (!m_lost.exchange(true)) logError("Database server lost:", *failure);
+    t_lostMark = true;
+    return std::unexpected(lostError());
 }
 
 std::expected<void, DbError> Database::transact(
@@ -264,41 +377,51 @@ std::expected<void, DbError> Database::transact(
     Connection& c = connectionForThisThread();
     if (t_inTransactionOn == &c) throw std::logic_error(kInsideTransaction);
     std::lock_guard lock(c.mutex);
-    std::optional<pqxx::work> work;
-    try {
-        work.emplace(*c.conn);
-    } catch (const std::exception& e) {
-        DbError err = toDbError(e);
-        logError("SQL query error:", fmt::format("BEGIN — {}", err.message));
-        return std::unexpected(err);
-    }
-    Tx tx(&*work);
-    struct Mark {
-        explicit Mark(const void* c) { t_inTransactionOn = c; }
-        ~Mark() { t_inTransactionOn = nullptr; }
-    };
-    std::expected<void, DbError> outcome;
-    {
-        Mark mark(&c);
-        outcome = body(tx);  // pqxx::work rolls back if this throws
-    }
-    if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
-    if (!outcome) {
+    if (auto live = ensureLive(c, false); !live) return std::unexpected(live.error());
+    for (int attempt = 0;; ++attempt) {
+        std::optional<pqxx::work> work;
+        try {
+            work.emplace(*c.conn);
+        } catch (const std::exception& e) {
+            DbError err = toDbError(e);
+            if (broken(c.conn) && attempt == 0) {
+                logError("Database connection lost:", err.message);
+                if (auto live = ensureLive(c, true); !live) return std::unexpected(live.error());
+                continue;
+            }
+            logError("SQL query error:", fmt::format("BEGIN — {}", err.message));
+            return std::unexpected(err);
+        }
+        Tx tx(&*work);
+        struct Mark {
+            explicit Mark(const void* c) { t_inTransactionOn = c; }
+            ~Mark() { t_inTransactionOn = nullptr; }
+        };
+        std::expected<void, DbError> outcome;
+        {
+            Mark mark(&c);
+            outcome = body(tx);  // pqxx::work rolls back if this throws
+        }
+        if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
+        if (outcome) return commitWork(*work);
         try {
             work->abort();
         } catch (const std::exception&) {
         }
+        // The connection broke at the body's first statement: nothing ran,
+        // so the body runs once more on a new connection. After a statement
+        // succeeded the body may have kept results of its own; it is not run
+        // twice, and the error goes back to the caller.
+        if (broken(c.conn) && tx.m_succeeded == 0 && attempt == 0) {
+            logError("Database connection lost:", outcome.error().message);
+            if (auto live = ensureLive(c, true); !live) return std::unexpected(live.error());
+            continue;
+        }
+        if (broken(c.conn)) t_lostMark = true;
         return outcome;
     }
-    try {
-        work->commit();
-    } catch (const std::exception& e) {
-        DbError err = toDbError(e);
-        logError("SQL query error:", fmt::format("COMMIT — {}", err.message));
-        return std::unexpected(err);
-    }
-    return {};
 }
+
 
 // ---- transit alerts ------------------------------------------------------------
 

@@ -9,12 +9,20 @@
 //   if (!rows) return std::unexpected(rows.error());        // already logged
 //   for (const auto& row : *rows) use(row.text("name"), row.date("birth_date"));
 //
+// When the database server goes away (killed, crashed, an external server
+// restarted), the next statement notices the closed connection, reconnects —
+// after the recovery hook has started our own server again — and runs once
+// more. When that fails too, the service counts as lost: statements fail at
+// once with `kDatabaseLost` (another reconnection is tried at most every few
+// seconds), the screen shows a banner and actions refuse visibly.
+//
 // Every member may be called from any thread. Statements of one thread run in
 // the order issued; the main connection runs one statement at a time, and the
 // alert-refresh worker has a connection of its own, so a long refresh never
 // holds up the interface.
 #include "store/value.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -37,6 +45,21 @@ struct DbError {
 
 using QueryResult = std::expected<Rows, DbError>;
 
+// The SQLSTATE of a statement refused because the server cannot be reached
+// (PostgreSQL's connection_failure class).
+inline constexpr const char* kDatabaseLost = "08006";
+
+// True when a statement on this thread was refused because the database
+// server could not be reached, since the last call; clears the mark. The
+// server asks this after each action, to answer "not saved" instead of
+// showing the old screen as if the change had worked.
+bool takeDatabaseLostMark();
+
+// Brings the server back after its connections broke: starts our own cluster
+// again when its process ended; for an external server there is nothing to
+// start (reconnecting is tried either way).
+using DbRecovery = std::function<std::expected<void, std::string>()>;
+
 enum class DbState { Loading, Ready, Failed };
 
 class Database;
@@ -53,6 +76,7 @@ private:
     explicit Tx(void* work) : m_work(work) {}
     void* m_work;  // pqxx::work, kept out of this header
     std::optional<DbError> m_failed;
+    int m_succeeded = 0;
 };
 
 // Builds the current alert list (the scan of the alert scanner). Runs on the
@@ -130,9 +154,19 @@ public:
 
     const std::string& connectionString() const { return m_connectionString; }
 
+    // Installs what to run when the server has gone (see DbRecovery).
+    void setRecovery(DbRecovery recovery);
+    // True while the server cannot be reached and the last recovery failed.
+    bool lost() const { return m_lost.load(); }
+
 private:
     struct Connection;
     Connection& connectionForThisThread();
+    // Makes sure `c` (locked by the caller) has a live connection: notices a
+    // closed one before it is used, reconnects (after the recovery hook) and
+    // marks the service lost when that fails. `force`: the connection just
+    // failed in use.
+    std::expected<void, DbError> ensureLive(Connection& c, bool force);
     std::expected<void, std::string> openOnce();
     void workerLoop();
 
@@ -144,6 +178,12 @@ private:
     DbState m_state = DbState::Loading;
     bool m_opening = false;
     std::optional<std::string> m_error;
+
+    // Server loss.
+    std::mutex m_recoveryMutex;
+    DbRecovery m_recovery;
+    std::atomic<bool> m_lost{false};
+    std::atomic<std::int64_t> m_lastRecoveryMs{0};
 
     std::unique_ptr<Connection> m_main;
     std::unique_ptr<Connection> m_workerConn;

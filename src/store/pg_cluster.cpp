@@ -1,10 +1,13 @@
 #include "store/pg_cluster.hpp"
 
+#include "store/diag_log.hpp"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -402,6 +405,39 @@ std::expected<fs::path, std::string> makeSocketDir(const Account& account) {
     return std::unexpected("cannot create a private socket directory under $XDG_RUNTIME_DIR or /tmp");
 }
 
+// Held while a start checks for the cluster and creates it: two programs
+// starting on the same data folder create it once, and whoever holds the lock
+// knows that any "<cluster>.init-*" sibling is left over from a start that was
+// cut short (killed, power loss) and may be removed.
+class InitLock {
+public:
+    explicit InitLock(const fs::path& file) {
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~InitLock() {
+        if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+    }
+    InitLock(const InitLock&) = delete;
+    InitLock& operator=(const InitLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+void removeInitLeftovers(const fs::path& clusterDir) {
+    const std::string prefix = clusterDir.filename().string() + ".init-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(clusterDir.parent_path(), ec)) {
+        if (!e.path().filename().string().starts_with(prefix)) continue;
+        std::error_code ec2;
+        if (!e.is_symlink(ec2) && e.is_directory(ec2)) fs::remove_all(e.path(), ec2);
+    }
+}
+
 void fsyncDir(const fs::path& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -589,6 +625,8 @@ std::expected<std::unique_ptr<PgCluster>, std::string> PgCluster::start(PgCluste
     if (ec) return std::unexpected(fmt::format("cannot create {}: {}", parent.string(), ec.message()));
     if (auto r = openPathFor(parent, *account); !r) return std::unexpected(r.error());
 
+    InitLock initLock(parent / (o.clusterDir.filename().string() + ".init.lock"));
+    if (initLock.held()) removeInitLeftovers(o.clusterDir);
     if (!fs::exists(o.clusterDir / "PG_VERSION", ec)) {
         if (fs::exists(o.clusterDir, ec) && !fs::is_empty(o.clusterDir, ec))
             return std::unexpected(fmt::format(
@@ -633,6 +671,7 @@ PgCluster::~PgCluster() { stop(); }
 
 void PgCluster::stop() {
     std::lock_guard lock(m_stopMutex);
+    m_stopped = true;
     if (m_supervisor.joinable()) {
         if (!m_exited && m_pid > 0) {
             ::kill(m_pid, SIGINT);  // fast shutdown: roll back open work, checkpoint, exit
@@ -648,6 +687,37 @@ void PgCluster::stop() {
     }
 }
 
+std::expected<void, std::string> PgCluster::restart() {
+    std::lock_guard restartLock(m_restartMutex);
+    {
+        std::lock_guard lock(m_stopMutex);
+        if (m_stopped) return std::unexpected(std::string("the database server was stopped"));
+        if (!m_exited) return {};
+        if (m_supervisor.joinable()) m_supervisor.join();
+    }
+    auto account = serverAccount();
+    if (!account) return std::unexpected(account.error());
+    // The backends of a killed server notice its end within moments; until
+    // they are gone the new server refuses the cluster ("pre-existing shared
+    // memory block is still in use").
+    const auto deadline = std::chrono::steady_clock::now() + m_options.startTimeout;
+    std::string lastError;
+    for (;;) {
+        if (auto r = recoverStaleLock(m_options.clusterDir); !r) return std::unexpected(r.error());
+        m_exited = false;
+        auto r = PgClusterStarter::launch(*this, *account);
+        if (r) return {};
+        lastError = r.error();
+        {
+            std::lock_guard lock(m_stopMutex);
+            if (m_supervisor.joinable()) m_supervisor.join();
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+        ::usleep(100'000);
+    }
+    return std::unexpected("the database server could not be started again: " + lastError);
+}
+
 std::string PgCluster::connectionString() const { return connectionString(m_options.database); }
 
 std::string PgCluster::connectionString(const std::string& database) const {
@@ -657,10 +727,99 @@ std::string PgCluster::connectionString(const std::string& database) const {
 
 fs::path clusterDirIn(const fs::path& dataDir) { return dataDir / "starledger-db-v1"; }
 
+std::optional<std::pair<std::size_t, std::size_t>> passwordSpan(std::string_view url) {
+    auto valueEnd = [&](std::size_t from, std::string_view stops) {
+        std::size_t end = url.find_first_of(stops, from);
+        return end == std::string_view::npos ? url.size() : end;
+    };
+    if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+        const std::size_t start = url.find("://") + 3;
+        const std::size_t authorityEnd = valueEnd(start, "/?#");
+        const std::size_t at = url.rfind('@', authorityEnd);
+        if (at != std::string_view::npos && at >= start) {
+            const std::size_t colon = url.find(':', start);
+            if (colon != std::string_view::npos && colon < at) return std::pair(colon + 1, at - colon - 1);
+        }
+        // "?password=…" among the query parameters.
+        for (std::size_t q = url.find_first_of("?&", authorityEnd); q != std::string_view::npos;
+             q = url.find('&', q + 1)) {
+            if (url.substr(q + 1).starts_with("password=")) {
+                const std::size_t v = q + 1 + 9;
+                return std::pair(v, valueEnd(v, "&#") - v);
+            }
+        }
+        return std::nullopt;
+    }
+    // key=value pairs separated by blanks; a value may be 'quoted'.
+    for (std::size_t pos = 0; pos < url.size();) {
+        while (pos < url.size() && url[pos] == ' ') ++pos;
+        const std::size_t eq = url.find('=', pos);
+        if (eq == std::string_view::npos) break;
+        std::string_view key = url.substr(pos, eq - pos);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        std::size_t v = eq + 1;
+        while (v < url.size() && url[v] == ' ') ++v;
+        std::size_t end = v;
+        if (v < url.size() && url[v] == '\'') {
+            for (end = v + 1; end < url.size() && url[end] != '\''; ++end)
+                if (url[end] == '\\') ++end;
+            end = std::min(end + 1, url.size());
+        } else {
+            end = valueEnd(v, " ");
+        }
+        if (key == "password") return std::pair(v, end - v);
+        pos = end;
+    }
+    return std::nullopt;
+}
+
+std::string withoutPassword(std::string_view url) {
+    auto span = passwordSpan(url);
+    if (!span) return std::string(url);
+    std::string out(url);
+    auto [at, length] = *span;
+    if (at > 0 && out[at - 1] == ':') {
+        out.erase(at - 1, length + 1);  // "user:secret@" → "user@"
+    } else {
+        // "password=secret" (after a blank, '?' or '&'): the whole pair goes.
+        std::size_t keyStart = out.rfind("password", at);
+        std::size_t end = at + length;
+        if (keyStart > 0 && (out[keyStart - 1] == '&' || out[keyStart - 1] == ' ')) --keyStart;
+        else if (end < out.size() && out[end] == '&') ++end;
+        out.erase(keyStart, end - keyStart);
+        if (!out.empty() && (out.back() == '?' || out.back() == '&')) out.pop_back();
+    }
+    return out;
+}
+
+bool libpqHasPasswordSource() {
+    if (const char* p = std::getenv("PGPASSWORD"); p && *p) return true;
+    std::error_code ec;
+    if (const char* f = std::getenv("PGPASSFILE"); f && *f) return fs::is_regular_file(f, ec);
+    const char* home = std::getenv("HOME");
+    return home && *home && fs::is_regular_file(fs::path(home) / ".pgpass", ec);
+}
+
 std::optional<std::string> externalDatabaseUrl(const std::optional<std::string>& commandLineUrl) {
-    if (commandLineUrl && !commandLineUrl->empty()) return commandLineUrl;
+    if (commandLineUrl && !commandLineUrl->empty()) {
+        if (!passwordSpan(*commandLineUrl)) return commandLineUrl;
+        const bool other = libpqHasPasswordSource();
+        logError("Database password on the command line:",
+                 other ? "other programs can read it (ps); ignored in favour of PGPASSWORD, PGPASSFILE or ~/.pgpass"
+                       : "other programs can read it (ps); put it in PGPASSFILE, ~/.pgpass or PGPASSWORD instead");
+        if (other) return withoutPassword(*commandLineUrl);
+        return commandLineUrl;
+    }
     if (const char* env = std::getenv("STARLEDGER_DATABASE_URL"); env && *env) return std::string(env);
     return std::nullopt;
+}
+
+std::function<std::expected<void, std::string>()> recoveryFor(DatabaseServer& server) {
+    PgCluster* cluster = server.cluster.get();
+    return [cluster]() -> std::expected<void, std::string> {
+        if (!cluster) return {};
+        return cluster->restart();
+    };
 }
 
 std::expected<DatabaseServer, std::string> startDatabaseServer(

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,12 @@ public:
     // socket directory. Safe to call more than once.
     void stop();
 
+    // Starts the server again after it ended on its own (killed, crashed),
+    // on the same cluster and socket directory; returns at once while it
+    // runs. Waits (up to `startTimeout`) for the old server's processes to let
+    // go of the cluster.
+    std::expected<void, std::string> restart();
+
     // libpq connection string for `database`, or for another database of the
     // cluster.
     std::string connectionString() const;
@@ -99,6 +106,8 @@ private:
     // forking *thread*, so it must live as long as the server. It also reaps it.
     std::thread m_supervisor;
     std::mutex m_stopMutex;
+    std::mutex m_restartMutex;
+    bool m_stopped = false;
 
     friend struct PgClusterStarter;
 };
@@ -108,7 +117,20 @@ std::filesystem::path clusterDirIn(const std::filesystem::path& dataDir);
 
 // The external server to use instead of the private cluster: the command-line
 // value when given, else STARLEDGER_DATABASE_URL when set and not empty.
+// A password inside the command-line value is visible to every local program
+// (ps, /proc/<pid>/cmdline): that logs a warning, and when libpq has a
+// password of its own to use (PGPASSWORD, PGPASSFILE, ~/.pgpass) the one on
+// the command line is dropped in its favour.
 std::optional<std::string> externalDatabaseUrl(const std::optional<std::string>& commandLineUrl);
+
+// Where the password sits inside a connection URI
+// ("postgresql://user:secret@host/db", "…?password=secret") or key/value
+// string ("host=h password=secret"): offset and length of the value, or none.
+std::optional<std::pair<std::size_t, std::size_t>> passwordSpan(std::string_view url);
+// The connection string without its password (and the separator before it).
+std::string withoutPassword(std::string_view url);
+// True when libpq will find a password without one in the connection string.
+bool libpqHasPasswordSource();
 
 // Where the practice database lives for this run: either our own cluster
 // (kept running while this object lives) or an external server.
@@ -116,6 +138,11 @@ struct DatabaseServer {
     std::unique_ptr<PgCluster> cluster;  // null with an external server
     std::string connectionString;
 };
+
+// What the database service runs when its connections broke: restarts our
+// own cluster when its server ended; nothing to start for an external server
+// (the service reconnects either way).
+std::function<std::expected<void, std::string>()> recoveryFor(DatabaseServer& server);
 
 // externalUrl given → use it as is; otherwise start the private cluster in
 // <dataDir>/starledger-db-v1.

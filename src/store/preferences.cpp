@@ -1,5 +1,7 @@
 #include "store/preferences.hpp"
 
+#include "store/diag_log.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,17 +217,44 @@ std::expected<void, std::string> writeFileAtomically(const fs::path& path, std::
     return {};
 }
 
-PreferenceStore::PreferenceStore(fs::path dataDir) : m_path(std::move(dataDir) / "preferences.json") {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+
+// The entries of the file; none when it does not exist. Whatever else is wrong
+// (a folder in its place, no permission, not JSON) is an error saying why.
+std::expected<PreferenceEntries, std::string> readPreferenceFile(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return PreferenceEntries{};
+    if (ec) return std::unexpected(ec.message());
+    if (status.type() != fs::file_type::regular) return std::unexpected(std::string("not a regular file"));
+    std::string content;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(std::string(std::strerror(errno)));
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    if (in.bad()) return std::unexpected(std::string("read error"));
     json j = json::parse(content, nullptr, false);
-    if (!j.is_object()) return;
+    if (!j.is_object()) return std::unexpected(std::string("not a JSON object"));
+    PreferenceEntries entries;
     for (const auto& [key, value] : j.items()) {
         // Only our own keys, only text values; the service key never lives here.
         if (!key.starts_with("starledger-") || key == prefkey::geminiApiKey || !value.is_string()) continue;
-        m_entries[key] = value.get<std::string>();
+        entries[key] = value.get<std::string>();
     }
+    return entries;
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(fs::path dataDir) : m_path(std::move(dataDir) / "preferences.json") {
+    // The program starts with the defaults whatever is wrong with the file,
+    // and says why.
+    auto entries = readPreferenceFile(m_path);
+    if (entries) m_entries = std::move(*entries);
+    else logError("Preferences unreadable, using the defaults:", fmt::format("{}: {}", m_path.string(), entries.error()));
 }
 
 std::expected<void, std::string> PreferenceStore::write(
@@ -236,7 +265,9 @@ std::expected<void, std::string> PreferenceStore::write(
     }
     json j = json::object();
     for (const auto& [key, value] : m_entries) j[key] = value;
-    return writeFileAtomically(m_path, j.dump(2) + "\n");
+    // Invalid UTF-8 in a typed value is written as U+FFFD instead of
+    // throwing: a setting never aborts the program.
+    return writeFileAtomically(m_path, j.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 std::expected<void, std::string> PreferenceStore::storeLang(std::string_view code) {

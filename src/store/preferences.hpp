@@ -119,8 +119,9 @@ double clampOrb(std::string_view typed);
 // lock) serialises the calls.
 class PreferenceStore {
 public:
-    // Reads the file; a missing or unreadable file gives no entries (all
-    // defaults).
+    // Reads the file; a missing or unreadable file (also a folder in its
+    // place, or not JSON) gives no entries (all defaults), the latter with a
+    // log line "Preferences unreadable, using the defaults:".
     explicit PreferenceStore(std::filesystem::path dataDir);
 
     const PreferenceEntries& entries() const { return m_entries; }

@@ -154,7 +154,14 @@ std::optional<std::string> Value::toParamText() const {
             if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
             return fmt::format("{}", d);  // shortest text that reads back exactly
         }
-        std::optional<std::string> operator()(const std::string& s) const { return s; }
+        std::optional<std::string> operator()(const std::string& s) const {
+            if (s.find('\0') == std::string::npos) return s;
+            std::string out;
+            out.reserve(s.size());
+            for (char c : s)
+                if (c != '\0') out += c;
+            return out;
+        }
         std::optional<std::string> operator()(const CalendarDate& d) const { return d.iso(); }
         std::optional<std::string> operator()(const LocalDateTime& t) const { return t.iso(); }
     };

@@ -115,7 +115,9 @@ public:
 
     // The text PostgreSQL receives for this value as a parameter (nullopt for
     // NULL): ISO 8601 for dates and times, "true"/"false", shortest exact
-    // decimal for numbers.
+    // decimal for numbers. A text loses its NUL bytes and keeps the rest:
+    // PostgreSQL text cannot hold NUL, and the parameter travels as a C string
+    // that would otherwise end at the first one ("ab\0cd" is stored "abcd").
     std::optional<std::string> toParamText() const;
 
     const Storage& storage() const { return m_v; }
