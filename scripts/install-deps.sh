@@ -15,7 +15,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2
   fonts-inter fonts-noto-core fonts-noto-color-emoji fontconfig
   xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
-  libgtest-dev libgmock-dev libbenchmark-dev nodejs npm libgmp-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nodejs npm clang-14 libclang-rt-14-dev libgmp-dev
   dpkg-dev desktop-file-utils appstream
 )
 
