@@ -1,5 +1,7 @@
 #include "ai/prompts.hpp"
 
+#include "i18n/languages.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -89,16 +91,7 @@ const std::string_view kPreamble =
     "provided. Be concrete and specific to THIS client; avoid generic horoscope platitudes, filler, and flattery. "
     "When astrological timing is given, reference the specific transit by name and date.";
 
-std::string_view responseLanguage(std::string_view code) {
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"en", "English"}, {"tr", "Turkish"}, {"de", "German"},   {"es", "Spanish"},
-        {"fr", "French"},  {"pt", "Brazilian Portuguese"},        {"ru", "Russian"},
-        {"th", "Thai"},    {"zh", "Simplified Chinese"},          {"hi", "Hindi"},
-        {"ja", "Japanese"}, {"it", "Italian"},                    {"id", "Indonesian"}};
-    for (const auto& [c, n] : kNames)
-        if (c == code) return n;
-    return "English";
-}
+std::string_view responseLanguage(std::string_view code) { return i18n::aiLanguageName(code); }
 
 std::string_view analysisColumn(AnalysisKind k) {
     switch (k) {
