@@ -10,7 +10,7 @@
 #include "store/database.hpp"
 #include "ui/native_services.hpp"
 #include "ui/page_events.hpp"
-#include "workspace/clients_feature.hpp"
+#include "clients/clients_feature.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/workspace_data.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine/ephemeris.hpp"
 #include "i18n/texts.hpp"
 #include "ui/page_events.hpp"
-#include "workspace/chart_viewer_actions.hpp"
+#include "chart_viewer/viewer_actions.hpp"
 
 namespace {
 

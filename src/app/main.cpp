@@ -18,8 +18,9 @@
 #include "store/preferences.hpp"
 #include "engine/ephemeris.hpp"
 #include "timing/alert_refresh.hpp"
-#include "workspace/chart_viewer_actions.hpp"
-#include "workspace/clients_feature.hpp"
+#include "chart_viewer/birthday_profection.hpp"
+#include "chart_viewer/viewer_actions.hpp"
+#include "clients/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
@@ -210,9 +211,9 @@ int main(int argc, char** argv) {
     // Features register here, each with its own registerX(shell).
 
     DatabaseRun database;
+    workspace.setDatabase([&database] { return database.ready.load(); });
     {
         sl::workspace::ClientsWiring clients;
-        clients.database = [&database] { return database.ready.load(); };
         clients.profection = sl::workspace::natalProfection;
         sl::workspace::registerClients(shell, std::move(clients));
     }

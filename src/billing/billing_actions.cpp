@@ -5,7 +5,6 @@
 #include "billing/packages_store.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
-#include "workspace/clients_feature.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <chrono>
@@ -24,17 +23,12 @@ BillingWiring g_wiring;
 
 store::Database* database() { return g_wiring.database ? g_wiring.database() : nullptr; }
 
-std::int64_t nowUtcMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 // Every client's next ideal window from the published alert list.
 void loadNextWindows(store::Database& db, WorkspaceState& s) {
     auto& windows = s.slice<JournalState>().nextWindows;
     windows.clear();
     const store::Rows alerts = db.transitAlerts();
-    const std::int64_t now = nowUtcMs();
+    const std::int64_t now = s.clock.nowUtcMs();
     for (const auto& row : alerts) {
         if (!row.has("client_id") || !row.has("target_date")) continue;
         std::string id = row.text("client_id");
@@ -79,20 +73,13 @@ workspace::ReloadScope ofClient(std::string clientId) { return workspace::Reload
 
 }  // namespace
 
-store::CalendarDate localToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
-
 void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     g_wiring = std::move(wiring);
 
     shell.workspace.edit([](WorkspaceState& s) {
         auto& st = s.slice<JournalState>();
-        st.form.date = localToday().iso();
-        st.sell.purchasedAt = localToday().iso();
+        st.form.date = s.clock.localToday().iso();
+        st.sell.purchasedAt = s.clock.localToday().iso();
     });
 
     // The card's packages and counts come from the reloaded lists; the next
@@ -102,9 +89,10 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     });
     shell.screen.addStylesheet("/billing.css");
     shell.screen.addScript("/dictation.js");
-    workspace::addCardSection(workspace::CardSection::Packages, renderPackagesSection);
-    workspace::addCardSection(workspace::CardSection::Sessions, renderSessionTimeline);
-    workspace::addCardSection(workspace::CardSection::SessionForm, renderSessionForm);
+    // The card's sections (drawn while a client is selected).
+    shell.screen.addSlot(workspace::Slot::CardPackages, 10, renderPackagesSection);
+    shell.screen.addSlot(workspace::Slot::CardSessions, 10, renderSessionTimeline);
+    shell.screen.addSlot(workspace::Slot::CardSessionForm, 10, renderSessionForm);
 
     shell.screen.addDialog({std::string(kSellDialog),
                             [](const WorkspaceState& s) {
@@ -138,7 +126,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
                 store::logError("Error adding session:", r.error().message);
                 return;
             }
-            resetAfterSave(st.form, localToday());
+            resetAfterSave(st.form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
         });
     });
@@ -213,7 +201,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
                 store::logError("Package could not be sold:", r.error().message);
                 return;
             }
-            resetSellForm(sell, localToday());
+            resetSellForm(sell, s.clock.localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
             cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
         });

@@ -49,7 +49,4 @@ void renderSessionTimeline(ui::Html& h, const workspace::WorkspaceState& s, cons
 void renderSessionForm(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderSellDialog(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 
-// Today's date on the computer's calendar (the form defaults).
-store::CalendarDate localToday();
-
 }  // namespace sl::billing

@@ -6,6 +6,7 @@
 #include "billing/view_helpers.hpp"
 #include "ui/currency.hpp"
 #include "ui/icons.hpp"
+#include "ui/inline_texts.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <fmt/format.h>
@@ -114,9 +115,7 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
 void dictationButton(Html& h, std::string_view target, const ui::Texts& t) {
     // The page's speech recogniser (web/dictation.js) does the listening; the
     // button carries the texts it shows and the alert for a platform without one.
-    const char* unsupported = t.turkish()
-                                  ? "Tarayıcınız sesli dikte özelliğini desteklemiyor. Chrome veya Edge kullanmayı deneyin."
-                                  : "Your browser does not support Speech recognition. Try using Google Chrome or Microsoft Edge.";
+    const std::string_view unsupported = ui::inlineText(t, ui::InlineText::DictationUnsupported);
     h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-dictation"}, {"data-dictation", target},
                       {"data-lang", recognitionLanguage(t.code())}, {"data-idle", t.get("voiceDictation")},
                       {"data-listening", t.get("dictationListening")}, {"data-unsupported", unsupported},

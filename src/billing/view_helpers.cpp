@@ -1,6 +1,7 @@
 #include "billing/view_helpers.hpp"
 
 #include "i18n/date_format.hpp"
+#include "ui/hx_vals.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -9,10 +10,10 @@
 
 namespace sl::billing {
 
-std::string hxVals(std::string_view key, std::string_view value) { return nlohmann::json{{key, value}}.dump(); }
+std::string hxVals(std::string_view key, std::string_view value) { return ui::hxVals(key, value); }
 
 std::string hxVals(std::string_view k1, std::string_view v1, std::string_view k2, std::string_view v2) {
-    return nlohmann::json{{k1, v1}, {k2, v2}}.dump();
+    return ui::hxVals({{k1, v1}, {k2, v2}});
 }
 
 std::string longDate(store::CalendarDate d, const ui::Texts& t) {

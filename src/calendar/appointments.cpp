@@ -2,6 +2,7 @@
 
 #include "billing/amounts.hpp"
 #include "billing/text.hpp"
+#include "ui/inline_texts.hpp"
 
 #include <algorithm>
 #include <clocale>
@@ -16,7 +17,7 @@ std::optional<Booking> bookingValues(const BookingForm& form, store::CalendarDat
     b.clientId = form.clientId;
     b.date = day;
     b.time = form.time.empty() ? "12:00" : form.time;
-    b.topic = form.topic.empty() ? (turkish ? "Planlanmış Seans" : "Scheduled Session") : form.topic;
+    b.topic = form.topic.empty() ? std::string(ui::inlineText(turkish, ui::InlineText::ScheduledSession)) : form.topic;
     auto fee = billing::leadingWholeNumber(form.fee);
     b.fee = fee && *fee != 0 ? *fee : 120;
     b.currency = form.currency.empty() ? "$" : form.currency;
@@ -145,7 +146,7 @@ std::optional<std::string> whatsappDigits(std::string_view phone) {
 std::string reminderSignature(std::string_view astrologerName, bool turkish) {
     std::string_view name = billing::trimText(astrologerName);
     if (!name.empty()) return std::string(name);
-    return turkish ? "Astrologunuz" : "Your Astrologer";
+    return std::string(ui::inlineText(turkish, ui::InlineText::YourAstrologer));
 }
 
 std::string reminderMessage(const ui::Texts& texts, std::string_view name, std::string_view date,

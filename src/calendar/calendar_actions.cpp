@@ -62,7 +62,7 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
     g_wiring = std::move(wiring);
 
     shell.workspace.edit([](WorkspaceState& s) {
-        auto today = billing::localToday();
+        auto today = s.clock.localToday();
         s.slice<CalendarState>().shownMonth = {today.year, today.month, 1};
     });
 

@@ -10,6 +10,7 @@
 #include "ui/currency.hpp"
 #include "ui/dialog.hpp"
 #include "ui/icons.hpp"
+#include "ui/inline_texts.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <fmt/format.h>
@@ -32,11 +33,6 @@ std::string formatStored(store::CalendarDate d, i18n::DateFormat f, const ui::Te
     return i18n::formatDate(year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)},
                                            day{static_cast<unsigned>(d.day)}},
                             f, t.code());
-}
-
-std::int64_t nowUtcMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // The loaded sessions whose date lies in [from, to], as records. Every view
@@ -127,7 +123,7 @@ void renderBookingForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
     h.open("div", {{"class", "col"}});
     h.leaf("label", {{"class", "field-label"}, {"for", "booking-topic"}}, t.get("sessionTopic"));
     h.empty("input", {{"type", "text"}, {"class", "field"}, {"id", "booking-topic"}, {"name", "topic"},
-                      {"value", f.topic}, {"placeholder", t.turkish() ? "Planlanmış Seans" : "Scheduled Session"},
+                      {"value", f.topic}, {"placeholder", ui::inlineText(t, ui::InlineText::ScheduledSession)},
                       {"hx-post", kField}, {"hx-trigger", "input changed delay:400ms, change"}});
     h.close("div");
     h.close("div");
@@ -155,7 +151,7 @@ void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts
     const auto& st = s.slice<CalendarState>();
     const store::CalendarDate shown = st.shownMonth;
     const auto sessions = sessionsBetween(s, {shown.year, shown.month, 1}, {shown.year, shown.month, 31});
-    const MonthGrid g = buildMonthGrid(shown.year, shown.month, sessions, billing::localToday());
+    const MonthGrid g = buildMonthGrid(shown.year, shown.month, sessions, s.clock.localToday());
     h.open("section", {{"class", "session-calendar notebook-card"}, {"id", "session-calendar"}});
     h.leaf("h3", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
     h.open("div", {{"class", "calendar-nav"}});
@@ -171,7 +167,7 @@ void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts
     h.open("div", {{"class", "calendar-grid"}, {"role", "grid"}});
     for (auto name : i18n::weekdayNames(t.code())) h.leaf("div", {{"class", "calendar-weekday"}}, name);
     for (int i = 0; i < g.leadingBlanks; ++i) h.leaf("div", {{"class", "calendar-blank"}}, "");
-    const std::string scheduleTip = t.turkish() ? "Seans Planla" : "Schedule Session";
+    const std::string scheduleTip(ui::inlineText(t, ui::InlineText::ScheduleSession));
     for (const auto& d : g.days) {
         std::string cls = "calendar-day";
         if (d.sessionCount > 0) cls += d.todayOrLater ? " has-sessions upcoming" : " has-sessions past";
@@ -203,7 +199,7 @@ void renderDayWindow(Html& h, const workspace::WorkspaceState& s, const ui::Text
         h.open("div", {{"class", m.enlarged ? "day-list enlarged" : "day-list"}});
         if (ofDay.empty()) {
             h.leaf("p", {{"class", "day-none"}},
-                   t.turkish() ? "Bu güne kayıtlı seans bulunmamaktadır." : "No sessions scheduled for this day.");
+                   ui::inlineText(t, ui::InlineText::NoSessionsThisDay));
         } else {
             h.open("ul", {{"class", "day-sessions"}});
             for (const auto* session : ofDay) renderDaySession(h, *session, s, t);
@@ -218,7 +214,7 @@ void renderDayWindow(Html& h, const workspace::WorkspaceState& s, const ui::Text
 void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
     // The panel's window is today (UTC) and the 30 days after; a day either
     // side is read as well and the exact window is upcomingAppointments'.
-    const std::int64_t now = nowUtcMs();
+    const std::int64_t now = s.clock.nowUtcMs();
     const std::int64_t todayDays = now >= 0 ? now / 86'400'000 : (now - 86'399'999) / 86'400'000;
     const auto sessions = sessionsBetween(s, store::CalendarDate::fromDaysSinceEpoch(todayDays - 1),
                                           store::CalendarDate::fromDaysSinceEpoch(todayDays + 31));

@@ -1,15 +1,14 @@
 #include "ui/dialog.hpp"
 
+#include "ui/hx_vals.hpp"
 #include "ui/icons.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace sl::ui {
 
 void renderDialog(Html& h, const DialogModel& m, const Texts& texts, const std::function<void()>& body) {
     std::string layerId = "dialog-" + m.id;
     std::string titleId = layerId + "-title";
-    std::string vals = nlohmann::json{{"dialog", m.id}}.dump();
+    std::string vals = hxVals("dialog", m.id);
     h.open("div", {{"class", "dialog-layer"}, {"id", layerId}, {"data-dialog", m.id}});
     h.leaf("div", {{"class", "dialog-backdrop"}, {"hx-post", m.closeAction}, {"hx-vals", vals}}, "");
     std::string cls = "dialog notebook-card";

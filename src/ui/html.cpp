@@ -1,5 +1,15 @@
 #include "ui/html.hpp"
 
+#include <stdexcept>
+
+// The nesting check costs a push per element: debug builds (and the test that
+// asks for it) only.
+#if !defined(NDEBUG) || defined(SL_HTML_CHECK_NESTING)
+#define SL_HTML_NESTING 1
+#else
+#define SL_HTML_NESTING 0
+#endif
+
 namespace sl::ui {
 
 void escapeInto(std::string& out, std::string_view text) {
@@ -41,7 +51,14 @@ void Html::attrs(Attrs list) {
     }
 }
 
+void Html::pushOpen([[maybe_unused]] std::string_view tag) {
+#if SL_HTML_NESTING
+    m_open.emplace_back(tag);
+#endif
+}
+
 Html& Html::open(std::string_view tag, Attrs list) {
+    pushOpen(tag);
     m_out += '<';
     m_out += tag;
     attrs(list);
@@ -50,6 +67,7 @@ Html& Html::open(std::string_view tag, Attrs list) {
 }
 
 Html& Html::open(std::string_view tag, Attrs a, Attrs b) {
+    pushOpen(tag);
     m_out += '<';
     m_out += tag;
     attrs(a);
@@ -59,13 +77,26 @@ Html& Html::open(std::string_view tag, Attrs a, Attrs b) {
 }
 
 Html& Html::close(std::string_view tag) {
+#if SL_HTML_NESTING
+    if (m_open.empty() || m_open.back() != tag)
+        throw std::logic_error("Html: </" + std::string(tag) + "> closes " +
+                               (m_open.empty() ? std::string("nothing") : "<" + m_open.back() + ">"));
+    m_open.pop_back();
+#endif
     m_out += "</";
     m_out += tag;
     m_out += '>';
     return *this;
 }
 
-Html& Html::empty(std::string_view tag, Attrs list) { return open(tag, list); }
+Html& Html::empty(std::string_view tag, Attrs list) {
+    // A void element has no end tag: it never joins the open ones.
+    m_out += '<';
+    m_out += tag;
+    attrs(list);
+    m_out += '>';
+    return *this;
+}
 
 Html& Html::leaf(std::string_view tag, Attrs list, std::string_view content) {
     open(tag, list);

@@ -13,10 +13,18 @@
 //   h.element("ul", {}, [&] { for (auto& c : clients) h.leaf("li", {}, c.name); });
 //   h.close("div");
 //   std::string page = h.take();
+//
+// New view code nests with what cannot be left open: a lambda body
+// (h.with("ul", {…}, [&] { … })) or a scoped element that closes itself:
+//   { auto row = h.scoped("li", {{"class", "row"}}); h.leaf("span", {}, name); }
+// In debug builds close() checks that it closes the element that is open
+// (std::logic_error otherwise), so a forgotten or crossed close shows at once.
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sl::ui {
 
@@ -64,6 +72,34 @@ public:
     Html& leaf(std::string_view tag, Attrs attrs, std::string_view text);
     // <tag …> body() </tag>
     Html& element(std::string_view tag, Attrs attrs, const std::function<void()>& body);
+    // <tag …> body() </tag>, the body called directly (no std::function).
+    template <class Body>
+    Html& with(std::string_view tag, Attrs attrs, Body&& body) {
+        open(tag, attrs);
+        std::forward<Body>(body)();
+        return close(tag);
+    }
+
+    // <tag …> now and </tag> when the returned guard goes out of scope.
+    class [[nodiscard]] Scoped {
+    public:
+        Scoped(Html& h, std::string_view tag) : m_h(&h), m_tag(tag) {}
+        Scoped(Scoped&& o) noexcept : m_h(std::exchange(o.m_h, nullptr)), m_tag(o.m_tag) {}
+        Scoped(const Scoped&) = delete;
+        Scoped& operator=(const Scoped&) = delete;
+        Scoped& operator=(Scoped&&) = delete;
+        ~Scoped() {
+            if (m_h) m_h->close(m_tag);
+        }
+
+    private:
+        Html* m_h;
+        std::string_view m_tag;  // a literal tag name, as every view passes
+    };
+    Scoped scoped(std::string_view tag, Attrs attrs = {}) {
+        open(tag, attrs);
+        return Scoped(*this, tag);
+    }
     // Escaped text.
     Html& text(std::string_view text);
 
@@ -78,7 +114,10 @@ public:
 
 private:
     void attrs(Attrs attrs);
+    void pushOpen(std::string_view tag);
     std::string m_out;
+    // The elements open right now; kept by debug builds only (nesting check).
+    std::vector<std::string> m_open;
 };
 
 }  // namespace sl::ui

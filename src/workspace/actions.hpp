@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,8 +19,18 @@
 
 namespace sl::workspace {
 
+// An action refused because of what the request carried (unknown key, bad
+// value). The server answers 400 with no data; a bug is a plain exception.
+struct BadRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // The submitted form fields (application/x-www-form-urlencoded, as htmx sends
 // them: the element's own value, the enclosing form for POSTs, and hx-vals).
+//
+// The reader every action uses: get/has/all for what may be missing, and the
+// checked readers, which refuse the request (BadRequest, answered 400) rather
+// than guess when a field a control always sends is absent or malformed.
 class Form {
 public:
     Form() = default;
@@ -29,14 +40,21 @@ public:
     bool has(std::string_view name) const;
     std::vector<std::string> all(std::string_view name) const;
 
+    // The field's value; BadRequest when the field is absent.
+    std::string required(std::string_view name) const;
+    // A position in a list of `size` entries: decimal digits only, below
+    // `size`. Leave `size` out where a stale position is harmless (the list
+    // changed while the click was under way): any count then passes.
+    std::size_t index(std::string_view name, std::size_t size = kAnySize) const;
+    // A whole number, spaces around it allowed ("-3", " 12 ").
+    long long integer(std::string_view name) const;
+    // A finite decimal number ("41.0082", "-0.5", "1e3").
+    double number(std::string_view name) const;
+
+    static constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
+
 private:
     std::multimap<std::string, std::string, std::less<>> m_fields;
-};
-
-// An action refused because of what the request carried (unknown key, bad
-// value). The server answers 400 with no data; a bug is a plain exception.
-struct BadRequest : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 class ActionContext {
@@ -51,6 +69,8 @@ public:
         return m_ws.edit(std::forward<F>(f));
     }
     Workspace& workspace() { return m_ws; }
+    // The open database, or nullptr while it is not ready.
+    store::Database* database() const { return m_ws.database(); }
     ui::NativeServices& services() { return m_services; }
 
     // Runs the change cycle; call inside edit().
@@ -84,6 +104,16 @@ class ActionRegistry {
 public:
     // Area and action are lower-case words with dashes ("settings", "house-system").
     void add(std::string area, std::string action, ActionHandler handler);
+    // A named action of a feature that needs its wiring object (database,
+    // services): the route table reads
+    //     actions.add("client-form", "save", feature, saveClientForm);
+    // with `void saveClientForm(const ClientsFeature&, ActionContext&)`.
+    template <class Wiring>
+    void add(std::string area, std::string action, std::shared_ptr<const Wiring> wiring,
+             void (*handler)(const Wiring&, ActionContext&)) {
+        add(std::move(area), std::move(action),
+            [wiring = std::move(wiring), handler](ActionContext& cx) { handler(*wiring, cx); });
+    }
     const ActionHandler* find(std::string_view area, std::string_view action) const;
 
 private:

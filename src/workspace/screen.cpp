@@ -1,4 +1,5 @@
 #include "workspace/screen.hpp"
+#include "ui/hx_vals.hpp"
 
 #include "ui/icons.hpp"
 #include "ui/page.hpp"
@@ -26,7 +27,6 @@ constexpr std::array<std::pair<Region, std::string_view>, 7> kRegions{{
     {Region::Dialogs, "dialogs"},
 }};
 
-std::string vals(std::string_view key, std::string_view value) { return nlohmann::json{{key, value}}.dump(); }
 
 }  // namespace
 
@@ -55,9 +55,16 @@ const DialogSpec* Screen::dialog(std::string_view id) const {
     return nullptr;
 }
 
-void Screen::renderSlot(Html& h, Slot slot, const WorkspaceState& s) const {
+void Screen::renderSlot(Html& h, Slot slot, const WorkspaceState& s) const { drawSlot(h, slot, s); }
+
+bool Screen::drawSlot(Html& h, Slot slot, const WorkspaceState& s) const {
     auto lo = m_slots.lower_bound(std::make_pair(slot, std::numeric_limits<int>::min()));
-    for (auto it = lo; it != m_slots.end() && it->first.first == slot; ++it) it->second(h, s, s.texts);
+    bool any = false;
+    for (auto it = lo; it != m_slots.end() && it->first.first == slot; ++it) {
+        it->second(h, s, s.texts);
+        any = true;
+    }
+    return any;
 }
 
 // Declared in settings_view.cpp; the settings panel belongs to the shell.
@@ -112,7 +119,7 @@ void Screen::renderListControls(Html& h, const WorkspaceState& s) const {
         std::string cls = fmt::format("status-btn status-{}{}", c.value, on ? " is-on" : "");
         std::string label = fmt::format("{} ({})", t.get(c.value), c.count);
         h.leaf("button", {{"type", "button"}, {"class", cls}, {"aria-pressed", on ? "true" : "false"},
-                          {"hx-post", "/act/list/status"}, {"hx-vals", vals("status", c.value)}},
+                          {"hx-post", "/act/list/status"}, {"hx-vals", ui::hxVals("status", c.value)}},
                label);
     }
     h.close("div");

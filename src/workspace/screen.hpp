@@ -9,6 +9,7 @@
 //   │             · Slot::SidebarBottom
 //   ├─ #main      the first main view that draws (addMainView), else the
 //   │             dashboard: heading, subtitle, Slot::DashboardPanels
+//   │             (the client card is such a view: Slot::Card* inside it)
 //   └─ #dialogs   every open dialog (addDialog), in registration order
 //
 // A response names the regions it re-renders; each goes to the page as an
@@ -25,7 +26,21 @@
 
 namespace sl::workspace {
 
-enum class Slot { SidebarFilters, SidebarList, SidebarActions, SidebarBottom, DashboardPanels };
+// The card slots are drawn by the client card while a client is selected
+// (s.slice<SelectedClient>()): CardPackages above the session history in the
+// left column, CardSessions as that history (the card's own plain list shows
+// while nothing is registered), CardSessionForm in the right column above
+// "Return to Dashboard".
+enum class Slot {
+    SidebarFilters,
+    SidebarList,
+    SidebarActions,
+    SidebarBottom,
+    DashboardPanels,
+    CardPackages,
+    CardSessions,
+    CardSessionForm,
+};
 
 // ListControls is the status switch with its counts and the filters under
 // it (not the search field): what a new client or a status change alters in
@@ -50,6 +65,9 @@ public:
     void addMainView(int order, MainView view);
     void addDialog(DialogSpec spec);
     const DialogSpec* dialog(std::string_view id) const;
+    // Draws the views of a slot in order; false when none is registered. For
+    // views that hold slots of their own (the client card's sections).
+    bool drawSlot(ui::Html& h, Slot slot, const WorkspaceState& s) const;
     // A feature's own built-in style sheet or script ("/clients.css"); add the
     // file to the asset list in src/server/CMakeLists.txt.
     void addStylesheet(std::string href) { m_stylesheets.push_back(std::move(href)); }

@@ -1,6 +1,7 @@
 // The settings panel under the sidebar's Settings button, and the language
 // menu of the sidebar header.
 #include "ui/currency.hpp"
+#include "ui/hx_vals.hpp"
 #include "ui/icons.hpp"
 #include "workspace/screen.hpp"
 #include "workspace/settings.hpp"
@@ -19,7 +20,6 @@ using ui::Icon;
 
 namespace {
 
-std::string vals(std::string_view key, std::string_view value) { return nlohmann::json{{key, value}}.dump(); }
 
 // Shortest text of a number as a number field shows it (8, 7.5, 9.975).
 std::string numberText(double v) {
@@ -65,7 +65,7 @@ void renderTaxGroup(Html& h, const Settings& st, const ui::Texts& t) {
             h.leaf("span", {}, t.get("taxCompoundShort"));
             h.close("label");
             h.open("button", {{"type", "button"}, {"class", "btn btn-icon"}, {"hx-post", "/act/settings/tax-remove"},
-                              {"hx-vals", vals("index", idx)}, {"aria-label", t.get("taxNamePlaceholder")}});
+                              {"hx-vals", ui::hxVals("index", idx)}, {"aria-label", t.get("taxNamePlaceholder")}});
             ui::icon(h, Icon::Trash);
             h.close("button");
             h.close("div");
@@ -96,7 +96,7 @@ void renderOrbRows(Html& h, const Settings& st, const ui::Texts& t) {
     for (const auto& row : aspectRows()) {
         auto entry = aspectOrbFor(st, row.key);
         std::string key(row.key);
-        std::string v = vals("aspect", key);
+        std::string v = ui::hxVals("aspect", key);
         h.open("div", {{"class", entry.enabled ? "orb-row" : "orb-row is-off"}});
         h.open("label", {{"class", "orb-name"}});
         h.empty("input", {{"type", "checkbox"}, {"name", "orb-on-" + key}, {"value", "1"},
@@ -229,7 +229,7 @@ void renderLanguageMenu(Html& h, const WorkspaceState& s, const ui::Texts& t) {
         bool current = lang.code == t.code();
         h.leaf("button", {{"type", "button"}, {"role", "menuitem"},
                           {"class", current ? "lang-item is-current" : "lang-item"},
-                          {"hx-post", "/act/shell/language"}, {"hx-vals", vals("lang", lang.code)}},
+                          {"hx-post", "/act/shell/language"}, {"hx-vals", ui::hxVals("lang", lang.code)}},
                lang.label);
     }
     h.close("div");

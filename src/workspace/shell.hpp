@@ -10,6 +10,9 @@ struct Shell {
     Workspace& workspace;
     Screen& screen;
     ActionRegistry& actions;
+
+    // The open database, or nullptr while it is not ready (Workspace::setDatabase).
+    store::Database* database() const { return workspace.database(); }
 };
 
 }  // namespace sl::workspace

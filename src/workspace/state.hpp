@@ -2,6 +2,7 @@
 // The interface state: what the page's memory held in a browser application.
 // One WorkspaceState per process, reached only through Workspace (one mutex).
 #include "ui/texts.hpp"
+#include "workspace/clock.hpp"
 #include "workspace/settings.hpp"
 
 #include <cstddef>
@@ -22,6 +23,9 @@ struct LanguageChoice {
 };
 
 struct WorkspaceState {
+    // "Now" and "today" for every screen and action (tests fix it).
+    Clock clock;
+
     // Language and its texts; switching replaces both.
     ui::Texts texts;
     // The languages whose table is complete, in menu order.

@@ -1,10 +1,23 @@
 #include "workspace/workspace.hpp"
 
 #include "store/diag_log.hpp"
+#include "workspace/workspace_data.hpp"
 
 #include <exception>
 
 namespace sl::workspace {
+
+void Workspace::setDatabase(DatabaseAccess access) {
+    std::lock_guard lock(m_mutex);
+    m_database = std::move(access);
+}
+
+store::Database* Workspace::database() const { return m_database ? m_database() : nullptr; }
+
+void Workspace::setAnnualRevenueRule(AnnualRevenueRule rule) {
+    std::lock_guard lock(m_mutex);
+    m_annualRevenue = std::move(rule);
+}
 
 void Workspace::onReload(std::function<void(WorkspaceState&, const ReloadScope&)> hook) {
     std::lock_guard lock(m_mutex);
@@ -22,6 +35,13 @@ void Workspace::setAlertRefresher(std::function<void()> refresher) {
 
 void Workspace::changeCycle(WorkspaceState& state, Change change, const ReloadScope& scope) {
     if (state.db != DbPhase::Ready) return;
+    if (store::Database* db = database()) {
+        try {
+            reloadWorkspace(*db, state, m_annualRevenue, scope);
+        } catch (const std::exception& e) {
+            store::logError("Error loading data:", e.what());
+        }
+    }
     for (auto& hook : m_reloadHooks) {
         try {
             hook(state, scope);

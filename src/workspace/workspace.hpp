@@ -43,14 +43,30 @@
 //
 // 6. Wiring. A feature exposes one `void registerX(Shell&)` (shell.hpp) and
 //    src/app/main.cpp calls it once at start.
+//
+// The whole recipe with the folder layout and link graph: docs/architecture.md.
 // ────────────────────────────────────────────────────────────────────────────
 #include "workspace/state.hpp"
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
+namespace sl::store {
+class Database;
+class Row;
+using Rows = std::vector<Row>;
+}  // namespace sl::store
+
 namespace sl::workspace {
+
+// The open database, or nullptr while it is loading or failed to open.
+using DatabaseAccess = std::function<store::Database*()>;
+
+// The annual revenue text from the session and package lists; the revenue
+// feature installs its rule, until then the figure reads "$0".
+using AnnualRevenueRule = std::function<std::string(const store::Rows& sessions, const store::Rows& packages)>;
 
 struct Change {
     bool alerts = false;  // also refresh the transit alerts (client added, deleted …)
@@ -100,9 +116,17 @@ public:
         return f(static_cast<const WorkspaceState&>(m_state));
     }
 
-    // Reload hooks run in registration order by every change cycle, with the
-    // lock held. They are skipped while the database is still loading or
-    // failed to open.
+    // The database every feature reads and writes, set once by main. While it
+    // is set, every change cycle first reloads the shared lists
+    // (WorkspaceData, workspace_data.hpp), then runs the reload hooks.
+    void setDatabase(DatabaseAccess access);
+    store::Database* database() const;
+    // The rule behind the dashboard's annual revenue figure.
+    void setAnnualRevenueRule(AnnualRevenueRule rule);
+
+    // Reload hooks run in registration order by every change cycle, after the
+    // shared lists, with the lock held. They are skipped while the database is
+    // still loading or failed to open.
     void onReload(std::function<void(WorkspaceState&, const ReloadScope&)> hook);
     void onReload(std::function<void(WorkspaceState&)> hook);
     // Schedules a transit-alert refresh (the store runs it on its worker).
@@ -118,6 +142,8 @@ public:
 private:
     mutable std::recursive_mutex m_mutex;
     WorkspaceState m_state;
+    DatabaseAccess m_database;
+    AnnualRevenueRule m_annualRevenue;
     std::vector<std::function<void(WorkspaceState&, const ReloadScope&)>> m_reloadHooks;
     std::function<void()> m_alertRefresher;
 };

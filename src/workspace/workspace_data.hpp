@@ -43,10 +43,7 @@ struct SelectedClient {
     std::string id() const { return client ? client->text("id") : std::string(); }
 };
 
-// The annual revenue text from the session and package lists; the revenue
-// feature installs its rule, until then the figure reads "$0".
-using AnnualRevenueRule = std::function<std::string(const store::Rows& sessions, const store::Rows& packages)>;
-
+// The shell runs this first in every change cycle (Workspace::setDatabase).
 // Runs the reload queries in order and publishes what was loaded; a failing
 // query is logged as "Error loading data:" and what was loaded so far stays.
 // When a card is open its row and sessions are reloaded too (a client that

@@ -6,7 +6,7 @@
 #include "db/support/pg_fixture.hpp"
 #include "db/support/sessions_seed.hpp"
 #include "workspace/actions.hpp"
-#include "workspace/clients_feature.hpp"
+#include "clients/clients_feature.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/workspace_data.hpp"
 

@@ -3,8 +3,8 @@
 // edit forms, the fill-in and bulk resolution, the review save, and the
 // cascade on delete.
 #include "db/support/pg_fixture.hpp"
-#include "store/clients.hpp"
-#include "store/place_review.hpp"
+#include "clients/client_records.hpp"
+#include "clients/place_review.hpp"
 #include "unit/clients/fake_geocoder.hpp"
 #include "unit/clients/log_capture.hpp"
 

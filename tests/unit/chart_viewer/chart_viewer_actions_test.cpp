@@ -7,7 +7,7 @@
 
 #include "i18n/texts.hpp"
 #include "ui/page_events.hpp"
-#include "workspace/chart_viewer_actions.hpp"
+#include "chart_viewer/viewer_actions.hpp"
 
 namespace sl::workspace {
 namespace {

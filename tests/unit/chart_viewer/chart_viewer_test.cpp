@@ -8,7 +8,7 @@
 
 #include "engine/time.hpp"
 #include "i18n/texts.hpp"
-#include "workspace/chart_viewer.hpp"
+#include "chart_viewer/viewer_model.hpp"
 
 namespace sl::workspace {
 namespace {

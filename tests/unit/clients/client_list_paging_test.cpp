@@ -3,8 +3,8 @@
 // on a workspace filled in memory (no database).
 #include "unit/clients/client_rows.hpp"
 #include "workspace/actions.hpp"
-#include "workspace/client_list.hpp"
-#include "workspace/clients_feature.hpp"
+#include "clients/client_list.hpp"
+#include "clients/clients_feature.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
 #include "workspace/workspace_data.hpp"

@@ -1,5 +1,5 @@
 // Tag text format, the country plausibility rule and the edit-form prefill.
-#include "store/clients.hpp"
+#include "clients/client_records.hpp"
 #include "unit/clients/client_rows.hpp"
 
 #include <gtest/gtest.h>

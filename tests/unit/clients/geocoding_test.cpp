@@ -1,7 +1,7 @@
 // The geocoding search and the silent lookup against a real local HTTP server
 // standing in for the service: what is sent, what is kept, and how failures
 // end (no results, one log line, never an exception or a hang).
-#include "store/geocoding.hpp"
+#include "clients/geocoding.hpp"
 #include "unit/clients/fake_geocoder.hpp"
 #include "unit/clients/log_capture.hpp"
 

@@ -1,5 +1,5 @@
 // Which client the birthplace review shows first and next, and its badges.
-#include "store/place_review.hpp"
+#include "clients/place_review.hpp"
 #include "unit/clients/client_rows.hpp"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The client list filter, the upcoming-birthday list, the birthplace search
 // field's state rules and the tag field.
 #include "unit/clients/client_rows.hpp"
-#include "workspace/birthdays.hpp"
-#include "workspace/client_card.hpp"
-#include "workspace/client_form.hpp"
-#include "workspace/client_list.hpp"
-#include "workspace/clients_feature.hpp"
+#include "clients/birthdays.hpp"
+#include "clients/client_card.hpp"
+#include "clients/client_form.hpp"
+#include "clients/client_list.hpp"
+#include "clients/clients_feature.hpp"
 
 #include <gtest/gtest.h>
 

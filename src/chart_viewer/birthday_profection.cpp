@@ -1,0 +1,34 @@
+#include "chart_viewer/birthday_profection.hpp"
+
+#include "engine/houses.hpp"
+#include "engine/time.hpp"
+#include "store/diag_log.hpp"
+#include "timing/profection.hpp"
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+namespace sl::workspace {
+
+std::optional<FullProfection> natalProfection(const store::Row& c, std::int64_t atMs) {
+    auto lat = c.optNumber("latitude");
+    auto lon = c.optNumber("longitude");
+    auto date = c.optDate("birth_date");
+    if (!lat || !lon || !date) return std::nullopt;
+    try {
+        auto time = c.optText("birth_time");
+        std::optional<std::string_view> t;
+        if (time) t = *time;
+        double birth = engine::localToUtc(date->iso(), t, c.optText("timezone").value_or(""));
+        if (!std::isfinite(birth)) return std::nullopt;
+        double asc = engine::chartAngles(birth, *lat, *lon).ascendant;
+        auto p = timing::computeProfection(asc, birth, static_cast<double>(atMs));
+        return FullProfection{p.house, p.sign, std::string(p.timeLord)};
+    } catch (const std::exception& e) {
+        store::logError("Profection failed:", e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace sl::workspace
