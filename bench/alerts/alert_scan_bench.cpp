@@ -1,7 +1,7 @@
 // Transit-alert scan (and optionally the store step) for N synthetic active
 // clients, "now" fixed at 2026-12-15T00:00:00Z.
 //
-//   alert_scan_bench --clients 10000 [--hits-out FILE] [--store] [--threads 2]
+//   alert_scan_bench --clients 10000 [--hits-out FILE] [--store [--rows-out FILE]] [--threads 2]
 //
 // Client i is born at 1940-01-01T00:00Z + (lowbias32(i + 0x9E3779B9) mod
 // 34714080) minutes, without a time zone (so the birth time reads as UTC).
@@ -14,7 +14,9 @@
 // On standard error: the CPU time of the scan (all threads) and of the database
 // server process during the store, then (with --store) the time of the list
 // query that ends a refresh and of a whole second refresh over the stored
-// clients.
+// clients. --rows-out writes every stored alert row (client name, label, date,
+// status, dismissed, contacted_at, snooze_until; tab-separated, sorted) after
+// the store, so two builds' stored rows can be compared with cmp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +89,8 @@ double otherProcessCpuMs(long pid) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: alert_scan_bench --clients N [--hits-out FILE] [--store] [--threads T]\n");
+    std::fprintf(stderr,
+                 "usage: alert_scan_bench --clients N [--hits-out FILE] [--store [--rows-out FILE]] [--threads T]\n");
     return 2;
 }
 
@@ -144,16 +147,17 @@ int main(int argc, char** argv) {
     long clients = -1;
     int threads = 2;
     bool store = false;
-    std::string hitsOut;
+    std::string hitsOut, rowsOut;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--clients" && i + 1 < argc) clients = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--hits-out" && i + 1 < argc) hitsOut = argv[++i];
+        else if (a == "--rows-out" && i + 1 < argc) rowsOut = argv[++i];
         else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (a == "--store") store = true;
         else return usage();
     }
-    if (clients < 0 || threads < 1) return usage();
+    if (clients < 0 || threads < 1 || (!rowsOut.empty() && !store)) return usage();
 
     if (auto ok = sl::engine::initEphemeris(); !ok) {
         std::fprintf(stderr, "ephemeris: %s\n", ok.error().c_str());
@@ -229,6 +233,26 @@ int main(int argc, char** argv) {
             if (*stored != hitCount) {
                 std::fprintf(stderr, "store: %zu rows inserted for %zu hits\n", *stored, hitCount);
                 return 1;
+            }
+            if (!rowsOut.empty()) {
+                // Stored before the second refresh below, which would book or
+                // purge nothing here anyway (no sessions, no such labels).
+                auto rows = db.query(
+                    "SELECT c.name, a.transit_name, a.target_date::text AS d, a.status, a.dismissed::text AS x,"
+                    " a.contacted_at::text AS ca, a.snooze_until::text AS su"
+                    " FROM transit_alerts a JOIN clients c ON c.id = a.client_id"
+                    " ORDER BY c.name, a.transit_name, a.target_date");
+                std::ofstream out(rowsOut, std::ios::binary);
+                if (rows)
+                    for (const auto& row : *rows) {
+                        for (const char* col : {"name", "transit_name", "d", "status", "x", "ca"})
+                            out << row.optText(col).value_or("\\N") << '\t';
+                        out << row.optText("su").value_or("\\N") << '\n';
+                    }
+                if (!rows || !out) {
+                    std::fprintf(stderr, "cannot write %s\n", rowsOut.c_str());
+                    return 1;
+                }
             }
             t0 = Clock::now();
             auto list = db.query(

@@ -1,10 +1,14 @@
 #include "timing/alert_refresh.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
 
 #include "engine/time.hpp"
+#include "store/diag_log.hpp"
 
 namespace sl::timing {
 
@@ -23,13 +27,39 @@ void appendElement(std::string& out, std::string_view element) {
     out += '"';
 }
 
-constexpr const char* kInsertBatch =
+// New rows only, in one statement. The anti-join leaves out the rows that
+// exist (an existing row keeps its status), so no row takes PostgreSQL's
+// speculative-insertion path, which costs about a third more per row than a
+// plain insert. The unique key still guards the table: should another
+// session insert one of these rows meanwhile, the statement fails and
+// storeHits runs again with the ON CONFLICT form (kInsertOnConflict).
+constexpr const char* kInsertNew =
+    "WITH inserted AS ("
+    " INSERT INTO transit_alerts (client_id, transit_name, target_date)"
+    " SELECT h.client_id, h.transit_name, h.target_date"
+    " FROM unnest($1::uuid[], $2::text[], $3::date[]) AS h(client_id, transit_name, target_date)"
+    " WHERE NOT EXISTS (SELECT 1 FROM transit_alerts a WHERE a.client_id = h.client_id"
+    " AND a.transit_name = h.transit_name AND a.target_date = h.target_date)"
+    " RETURNING 1)"
+    " SELECT count(*) AS n FROM inserted";
+constexpr const char* kInsertOnConflict =
     "WITH inserted AS ("
     " INSERT INTO transit_alerts (client_id, transit_name, target_date)"
     " SELECT * FROM unnest($1::uuid[], $2::text[], $3::date[])"
     " ON CONFLICT (client_id, transit_name, target_date) DO NOTHING"
     " RETURNING 1)"
     " SELECT count(*) AS n FROM inserted";
+constexpr const char* kUniqueViolation = "23505";
+
+constexpr const char* kSkippedClient = "Transit alerts skipped a client:";
+
+void logSkipped(const store::Row& client, const char* why) {
+    store::logError(kSkippedClient, fmt::format("client {} (birth date {}): {}", client.text("id"),
+                                                client["birth_date"].isDate() ? client.date("birth_date").iso()
+                                                : client["birth_date"].isText() ? client.text("birth_date")
+                                                                                : std::string("?"),
+                                                why));
+}
 
 constexpr const char* kActiveClients = "SELECT * FROM clients WHERE status = 'active'";
 constexpr const char* kPurge = "DELETE FROM transit_alerts WHERE transit_name LIKE '%Yaş%'";
@@ -48,39 +78,40 @@ std::expected<std::size_t, std::string> storeHits(store::Database& db, std::span
                                                   std::span<const std::vector<AlertHit>> hits) {
     if (clientIds.size() != hits.size()) return std::unexpected(std::string("storeHits: one hit list per client"));
 
-    // The batches' parameters, built before the transaction opens.
-    std::vector<store::Params> batches;
-    {
-        std::string ids = "{", names = "{", dates = "{";
-        std::size_t rows = 0;
-        auto flush = [&] {
-            if (rows == 0) return;
-            batches.push_back({ids + "}", names + "}", dates + "}"});
-            ids = names = dates = "{";
-            rows = 0;
-        };
-        for (std::size_t i = 0; i < clientIds.size(); ++i)
-            for (const AlertHit& h : hits[i]) {
-                appendElement(ids, clientIds[i]);
-                appendElement(names, h.transit_name);
-                appendElement(dates, h.target_date);
-                if (++rows == kHitBatchRows) flush();
-            }
-        flush();
-    }
-    if (batches.empty()) return std::size_t{0};
-
-    std::size_t inserted = 0;
-    auto done = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
-        for (const auto& params : batches) {
-            auto r = tx.query(kInsertBatch, params);
-            if (!r) return std::unexpected(r.error());
-            if (!r->empty()) inserted += static_cast<std::size_t>(r->front().integer("n"));
+    // One row per distinct (client, label, date): a repeat inside the input
+    // would collide with itself in the plain insert. A client has a handful of
+    // hits, so the look-back stays within its own list.
+    std::string ids = "{", names = "{", dates = "{";
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < clientIds.size(); ++i) {
+        const auto& list = hits[i];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (std::find(list.begin(), list.begin() + std::ptrdiff_t(k), list[k]) != list.begin() + std::ptrdiff_t(k))
+                continue;
+            appendElement(ids, clientIds[i]);
+            appendElement(names, list[k].transit_name);
+            appendElement(dates, list[k].target_date);
+            ++rows;
         }
-        return {};
-    });
-    if (!done) return std::unexpected(done.error().message);
-    return inserted;
+    }
+    if (rows == 0) return std::size_t{0};
+    const store::Params params{ids + "}", names + "}", dates + "}"};
+
+    auto insert = [&](const char* sql) -> std::expected<std::size_t, store::DbError> {
+        std::size_t inserted = 0;
+        auto done = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+            auto r = tx.query(sql, params);
+            if (!r) return std::unexpected(r.error());
+            if (!r->empty()) inserted = static_cast<std::size_t>(r->front().integer("n"));
+            return {};
+        });
+        if (!done) return std::unexpected(done.error());
+        return inserted;
+    };
+    auto stored = insert(kInsertNew);
+    if (!stored && stored.error().sqlstate == kUniqueViolation) stored = insert(kInsertOnConflict);
+    if (!stored) return std::unexpected(stored.error().message);
+    return *stored;
 }
 
 std::expected<store::Rows, std::string> refreshAlerts(store::Database& db, engine::UtcMs now) {
@@ -89,6 +120,9 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db, engin
     auto clients = db.query(kActiveClients);
     if (!clients) return std::unexpected(clients.error().message);
 
+    // A client whose birth cannot be computed (a date the database holds but
+    // the ephemeris does not cover, an unreadable time) is logged and left
+    // out; it must not cost every other client its alerts.
     std::vector<std::vector<AlertHit>> hits;
     std::vector<std::string> ids;
     try {
@@ -97,13 +131,24 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db, engin
         births.reserve(clients->size());
         ids.reserve(clients->size());
         for (const store::Row& c : *clients) {
+            engine::UtcMs birth;
+            try {
+                const std::optional<std::string> time = c.optText("birth_time");
+                birth = engine::localToUtc(c.date("birth_date").iso(),
+                                           time ? std::optional<std::string_view>(*time) : std::nullopt,
+                                           c.optText("timezone").value_or(""));
+            } catch (const std::exception& e) {
+                logSkipped(c, e.what());
+                continue;
+            }
             ids.push_back(c.text("id"));
-            const std::optional<std::string> time = c.optText("birth_time");
-            births.push_back(engine::localToUtc(c.date("birth_date").iso(),
-                                                time ? std::optional<std::string_view>(*time) : std::nullopt,
-                                                c.optText("timezone").value_or("")));
+            births.push_back(birth);
         }
-        hits = scanClients(births, table);
+        std::vector<std::string> failures;
+        hits = scanClients(births, table, ScanOptions{}, &failures);
+        for (std::size_t i = 0; i < failures.size(); ++i)
+            if (!failures[i].empty())
+                store::logError(kSkippedClient, fmt::format("client {}: {}", ids[i], failures[i]));
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }

@@ -21,14 +21,11 @@
 
 namespace sl::timing {
 
-// Rows per INSERT statement when storing hits.
-inline constexpr std::size_t kHitBatchRows = 5000;
-
 // Inserts every hit of every client (clientIds[i] owns hits[i]) into
 // transit_alerts, skipping rows that exist (same client, label and date; an
-// existing row keeps its status). All rows go in one transaction of batched
-// statements: either every new row is stored or, on failure, none. Returns
-// the number of rows inserted.
+// existing row keeps its status) and repeats within the input. One statement
+// in one transaction: either every new row is stored or, on failure (e.g. a
+// client that no longer exists), none. Returns the number of rows inserted.
 std::expected<std::size_t, std::string> storeHits(store::Database& db, std::span<const std::string> clientIds,
                                                   std::span<const std::vector<AlertHit>> hits);
 
@@ -36,7 +33,10 @@ std::expected<std::size_t, std::string> storeHits(store::Database& db, std::span
 //   1. the active clients, in the order the database returns them;
 //   2. one transit table for the window now - 30 days .. now + 180 days;
 //   3. birth instants (birth date and time as wall-clock time in the client's
-//      zone, UTC without one), the scan, and storeHits;
+//      zone, UTC without one), the scan, and storeHits; a client whose birth
+//      cannot be computed (a date outside the ephemeris, an unreadable time)
+//      is left out with the log line "Transit alerts skipped a client:" and
+//      its id, and the others are scanned and stored as usual;
 //   4. removal of alerts whose name contains "Yaş";
 //   5. contacted alerts whose client has a session written after the contact
 //      become 'booked' and dismissed;

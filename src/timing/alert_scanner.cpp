@@ -160,8 +160,8 @@ std::vector<AlertHit> findClientAspects(const NatalLongitudes& natal, const Tran
 }
 
 std::vector<std::vector<AlertHit>> scanClients(std::span<const engine::UtcMs> births, const TransitTable& table,
-                                               ScanOptions options) {
-    return scanClients(births, table, libraryLongitude, options);
+                                               ScanOptions options, std::vector<std::string>* failures) {
+    return scanClients(births, table, libraryLongitude, options, failures);
 }
 
 TransitTable windowTable(engine::UtcMs now) { return buildTransitTable(now - kWindowBackMs, kWindowDays); }

@@ -539,28 +539,47 @@ std::vector<std::vector<AlertHit>> scanNatals(std::span<const NatalLongitudes> n
 // reads its file segments sequentially; a jump of decades costs ten times
 // more), each of `threads` threads taking a contiguous run of that order.
 // The result is in the order of `births`.
+// `failures` (optional): instead of ending the run, a birth whose positions
+// cannot be computed (an instant outside the ephemeris, not a number) gets no
+// longitudes, so the scan finds nothing for it, and the reason in
+// (*failures)[i]; the entries of the others stay empty.
 template <class Positions>
 std::vector<NatalLongitudes> natalLongitudesOf(std::span<const engine::UtcMs> births, Positions&& positions,
-                                               ScanOptions options = {}) {
+                                               ScanOptions options = {},
+                                               std::vector<std::string>* failures = nullptr) {
     const std::size_t n = births.size();
+    if (failures) failures->assign(n, std::string());
     const int threads = std::max(1, std::min<int>(options.threads, int(n)));
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return births[a] < births[b]; });
     std::vector<NatalLongitudes> natal(n);
     detail::runOnThreads(threads, [&](int t) {
-        for (std::size_t k = n * std::size_t(t) / std::size_t(threads); k < n * std::size_t(t + 1) / std::size_t(threads); ++k)
-            natal[order[k]] = natalLongitudes(births[order[k]], positions);
+        for (std::size_t k = n * std::size_t(t) / std::size_t(threads); k < n * std::size_t(t + 1) / std::size_t(threads); ++k) {
+            const std::size_t i = order[k];
+            if (!failures) {
+                natal[i] = natalLongitudes(births[i], positions);
+                continue;
+            }
+            try {
+                natal[i] = natalLongitudes(births[i], positions);
+            } catch (const std::exception& e) {
+                natal[i].clear();  // each thread writes only its own entries
+                (*failures)[i] = e.what()[0] ? e.what() : "positions not computable";
+            }
+        }
     });
     return natal;
 }
 
 // scanNatals(natalLongitudesOf(births)): result[i] equals
 // findClientAspects(natalLongitudes(births[i]), table).
+// `failures`: see natalLongitudesOf.
 template <class Positions>
 std::vector<std::vector<AlertHit>> scanClients(std::span<const engine::UtcMs> births, const TransitTable& table,
-                                               Positions&& positions, ScanOptions options = {}) {
-    const auto natal = natalLongitudesOf(births, positions, options);
+                                               Positions&& positions, ScanOptions options = {},
+                                               std::vector<std::string>* failures = nullptr) {
+    const auto natal = natalLongitudesOf(births, positions, options, failures);
     return scanNatals(natal, table, positions, options);
 }
 
@@ -571,7 +590,8 @@ TransitTable buildTransitTable(engine::UtcMs start, int days);
 engine::UtcMs bisect(engine::Body body, double natal, double angle, engine::UtcMs from, engine::UtcMs to);
 std::vector<AlertHit> findClientAspects(const NatalLongitudes& natal, const TransitTable& table);
 std::vector<std::vector<AlertHit>> scanClients(std::span<const engine::UtcMs> births, const TransitTable& table,
-                                               ScanOptions options = {});
+                                               ScanOptions options = {},
+                                               std::vector<std::string>* failures = nullptr);
 
 // The table of the scan window that starts 30 days before `now`.
 TransitTable windowTable(engine::UtcMs now);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <thread>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -175,12 +179,11 @@ TEST_F(AlertRefreshTest, ContactedAlertIsBookedOnlyBySessionWrittenAfterTheConta
 }
 
 TEST_F(AlertRefreshTest, FailedStoreLeavesNoRowOfThatRefresh) {
-    // More rows than one statement carries, then a client id that does not
-    // exist (foreign key): the whole store is one transaction, so the rows of
-    // the first, successful statement go as well.
+    // Thousands of good rows, then a client id that does not exist (foreign
+    // key): the whole store is one transaction, so the good rows go as well.
     const std::string id = addClient("Many", "1990-01-01", "12:00", std::nullopt, "passive");
     std::vector<AlertHit> many;
-    for (std::size_t i = 0; i <= kHitBatchRows; ++i)
+    for (std::size_t i = 0; i <= 5000; ++i)
         many.push_back({"Saturn Return", CalendarDate::fromDaysSinceEpoch(std::int64_t(i)).iso()});
     const std::vector<std::string> ids{id, "00000000-0000-0000-0000-000000000000"};
     const std::vector<std::vector<AlertHit>> lists{many, {{"Mars Return", "2027-01-01"}}};
@@ -198,6 +201,185 @@ TEST_F(AlertRefreshTest, FailedStoreLeavesNoRowOfThatRefresh) {
     EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE transit_name = $1",
                     {"Transit \"Odd\" \\ {Label}, with commas"}),
               1);
+}
+
+// Every alert row as text, keyed by the client's name (ids differ between
+// databases), sorted.
+std::vector<std::string> dumpAlerts(sl::store::Database& d) {
+    auto r = d.query(
+        "SELECT concat_ws('|', c.name, a.transit_name, a.target_date::text, coalesce(a.status, '-'),"
+        " coalesce(a.dismissed::text, '-'), coalesce(a.contacted_at::text, '-'),"
+        " coalesce(a.snooze_until::text, '-')) AS line"
+        " FROM transit_alerts a JOIN clients c ON c.id = a.client_id");
+    EXPECT_TRUE(r);
+    std::vector<std::string> out;
+    if (r)
+        for (const Row& row : *r) out.push_back(row.text("line"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A PostgreSQL array literal of quoted elements.
+std::string arrayLiteral(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        out += out.size() > 1 ? ",\"" : "\"";
+        for (char ch : item) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            out += ch;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+TEST(AlertStore, StoresTheRowsThatOneInsertOnConflictDoNothingStores) {
+    // The rule the store keeps, stated as the plainest statement: every hit
+    // offered to INSERT … ON CONFLICT (client_id, transit_name, target_date)
+    // DO NOTHING. Both databases get the same 10,000 clients (births spread
+    // over 1940-2005, as the alert benchmark makes them), the same worked rows
+    // that some hits meet (contacted, dismissed, snoozed), and the same hits
+    // plus repeats and labels with quotes, backslashes, tabs and newlines.
+    std::vector<engine::UtcMs> births;
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+        std::uint32_t x = i + 0x9E3779B9U;  // lowbias32
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        x ^= x >> 16;
+        births.push_back(-946771200000.0 + double(x % 34714080U) * 60000.0);
+    }
+    auto hits = scanClients(births, windowTable(kNow));
+    hits[3].push_back(hits[3].front());
+    hits[4].push_back({"Odd \"label\" \\ {with}, commas\tand\nlines", "2027-01-01"});
+    hits[4].push_back(hits[4].back());
+    std::size_t offered = 0;
+    for (const auto& h : hits) offered += h.size();
+    ASSERT_GT(offered, 25000u);
+
+    auto ours = sl::testing::openFreshDatabase();
+    auto reference = sl::testing::openFreshDatabase();
+    ASSERT_TRUE(ours && reference);
+    std::vector<std::string> names, dates;
+    for (std::size_t i = 0; i < births.size(); ++i) {
+        names.push_back("client " + std::to_string(i));
+        dates.push_back(sl::store::CalendarDate::fromDaysSinceEpoch(std::int64_t(births[i] / engine::kDayMs)).iso());
+    }
+    std::vector<std::vector<std::string>> ids(2);
+    std::size_t k = 0;
+    for (sl::store::Database* d : {ours.get(), reference.get()}) {
+        auto r = d->query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                          " SELECT n, b, '12:00', 'Synthetic' FROM unnest($1::text[], $2::date[]) AS u(n, b)"
+                          " RETURNING id, name",
+                          {arrayLiteral(names), arrayLiteral(dates)});
+        ASSERT_TRUE(r) << r.error().message;
+        std::map<std::string, std::string> idOf;
+        for (const Row& row : *r) idOf[row.text("name")] = row.text("id");
+        for (const auto& n : names) ids[k].push_back(idOf.at(n));
+        // Worked rows some hits meet; their state must survive the store.
+        ASSERT_TRUE(d->query(
+            "INSERT INTO transit_alerts (client_id, transit_name, target_date, status, dismissed, contacted_at,"
+            " snooze_until) VALUES ($1, $2, $3, 'contacted', FALSE, '2026-12-01 10:00', NULL),"
+            " ($4, $5, $6, 'dismissed', TRUE, NULL, NULL), ($7, $8, $9, 'snoozed', FALSE, NULL, '2027-02-01'),"
+            " ($1, 'Not a hit', '2027-01-01', 'pending', FALSE, NULL, NULL)",
+            {ids[k][0], hits[0].front().transit_name, hits[0].front().target_date, ids[k][1],
+             hits[1].front().transit_name, hits[1].front().target_date, ids[k][2], hits[2].back().transit_name,
+             hits[2].back().target_date}));
+        ++k;
+    }
+
+    auto stored = storeHits(*ours, ids[0], hits);
+    ASSERT_TRUE(stored) << stored.error();
+
+    std::vector<std::string> c, n, t;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        for (const AlertHit& h : hits[i]) {
+            c.push_back(ids[1][i]);
+            n.push_back(h.transit_name);
+            t.push_back(h.target_date);
+        }
+    auto ref = reference->query(
+        "WITH inserted AS (INSERT INTO transit_alerts (client_id, transit_name, target_date)"
+        " SELECT * FROM unnest($1::uuid[], $2::text[], $3::date[])"
+        " ON CONFLICT (client_id, transit_name, target_date) DO NOTHING RETURNING 1)"
+        " SELECT count(*) AS n FROM inserted",
+        {arrayLiteral(c), arrayLiteral(n), arrayLiteral(t)});
+    ASSERT_TRUE(ref) << ref.error().message;
+
+    EXPECT_EQ(std::int64_t(*stored), ref->front().integer("n"));
+    EXPECT_EQ(*stored, offered - 3 /* worked rows met */ - 2 /* repeats */);
+    const auto mine = dumpAlerts(*ours);
+    EXPECT_EQ(mine.size(), *stored + 4);
+    EXPECT_TRUE(mine == dumpAlerts(*reference));
+    // Storing them again adds nothing and changes nothing.
+    auto again = storeHits(*ours, ids[0], hits);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, 0u);
+    EXPECT_TRUE(dumpAlerts(*ours) == mine);
+}
+
+TEST_F(AlertRefreshTest, RowWrittenMeanwhileByAnotherSessionIsSkippedNotAFailure) {
+    // Another connection inserts one of the hits and commits while the store
+    // waits on that key: the store's plain insert meets the unique key, and
+    // the store answers with the ON CONFLICT form instead of failing.
+    const std::string id = addClient("Raced", "1990-01-01", "12:00", std::nullopt, "passive");
+    const std::vector<AlertHit> hits{{"Saturn Return", "2027-01-10"}, {"Mars Return", "2027-02-10"}};
+    sl::store::Database other(db->connectionString());
+    ASSERT_TRUE(other.open());
+    std::promise<void> inserted;
+    std::thread racer([&] {
+        auto done = other.transact([&](sl::store::Tx& tx) -> std::expected<void, sl::store::DbError> {
+            auto r = tx.query("INSERT INTO transit_alerts (client_id, transit_name, target_date, status)"
+                              " VALUES ($1, 'Saturn Return', '2027-01-10', 'contacted')",
+                              {id});
+            if (!r) return std::unexpected(r.error());
+            inserted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return {};
+        });
+        EXPECT_TRUE(done);
+    });
+    inserted.get_future().wait();
+    const std::vector<std::string> ids{id};
+    const std::vector<std::vector<AlertHit>> lists{hits};
+    auto stored = storeHits(*db, ids, lists);
+    racer.join();
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(*stored, 1u);
+    EXPECT_EQ(storedFor(id), (std::vector<std::pair<std::string, std::string>>{{"Mars Return", "2027-02-10"},
+                                                                               {"Saturn Return", "2027-01-10"}}));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE status = 'contacted'"), 1);
+}
+
+TEST_F(AlertRefreshTest, ClientWhoseBirthCannotBeComputedIsSkippedAndLoggedTheOthersGetTheirAlerts) {
+    const std::string good = addClient("Good", "1979-02-03", "23:10", "Europe/Istanbul");
+    // Dates the database holds but the chart engine cannot use, written
+    // straight into the table as an older program or a hand edit could: year
+    // 99999 (no four-digit year: the birth instant cannot even be formed) and
+    // 9999 (past the Swiss Ephemeris files, which end in 5400: the natal
+    // positions fail inside the scan).
+    std::vector<std::string> bad;
+    for (const char* date : {"99999-01-01", "9999-06-15"}) {
+        auto r = db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                           " VALUES ('Impossible', $1::date, '12:00', 'Nowhere') RETURNING id",
+                           {std::string(date)});
+        ASSERT_TRUE(r) << r.error().message;
+        bad.push_back(r->front().text("id"));
+    }
+    ::testing::internal::CaptureStderr();
+    auto list = refreshAlerts(*db, kNow);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(list) << list.error();
+
+    const auto expected = expectedHits(engine::localToUtc("1979-02-03", "23:10", "Europe/Istanbul"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(storedFor(good), expected);
+    EXPECT_EQ(list->size(), expected.size());
+    for (const std::string& id : bad) {
+        EXPECT_TRUE(storedFor(id).empty());
+        EXPECT_NE(log.find("Transit alerts skipped a client: client " + id), std::string::npos) << log;
+    }
 }
 
 TEST(AlertRefresher, InstalledRefresherPublishesTheListOnOpenAndOnRequest) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "timing/alert_scanner.hpp"
@@ -248,6 +249,39 @@ TEST(AlertBulkScan, FailureOnAWorkerThreadReachesTheCaller) {
     };
     EXPECT_THROW(scanClients(births, table, failing, ScanOptions{2}), std::runtime_error);
     EXPECT_TRUE(scanClients(std::span<const UtcMs>{}, table, busyLongitude).empty());
+}
+
+TEST(AlertBulkScan, WithAFailureListABirthItCannotComputeGetsNoHitsAndTheOthersTheirOwn) {
+    // Births on both threads' shares, the unusable ones first, in the middle
+    // and last of the date order.
+    std::vector<UtcMs> births;
+    for (int i = 0; i < 12; ++i) births.push_back(-1e12 + i * 1.9e11);
+    const std::set<std::size_t> bad{0, 6, 11};
+    auto failing = [&](Body b, UtcMs t) {
+        for (std::size_t i : bad)
+            if (t == births[i]) throw std::runtime_error("no ephemeris for this date");
+        return busyLongitude(b, t);
+    };
+    const TransitTable table = buildTransitTable(kJan1, 210, busyLongitude);
+    for (int threads : {1, 2}) {
+        std::vector<std::string> failures{"left over"};
+        const auto bulk = scanClients(births, table, failing, ScanOptions{threads}, &failures);
+        ASSERT_EQ(bulk.size(), births.size());
+        ASSERT_EQ(failures.size(), births.size());
+        std::size_t hits = 0;
+        for (std::size_t i = 0; i < births.size(); ++i) {
+            if (bad.contains(i)) {
+                EXPECT_EQ(failures[i], "no ephemeris for this date") << i;
+                EXPECT_TRUE(bulk[i].empty()) << i;
+                continue;
+            }
+            EXPECT_EQ(failures[i], "") << i;
+            EXPECT_EQ(bulk[i], findClientAspects(natalLongitudes(births[i], busyLongitude), table, busyLongitude))
+                << i;
+            hits += bulk[i].size();
+        }
+        EXPECT_GT(hits, 0u);
+    }
 }
 
 }  // namespace
