@@ -9,9 +9,12 @@
 
 namespace sl::host {
 
-// Creates or truncates `path` and writes exactly `size` bytes. The error is
-// the operating system's description (strerror), e.g. "Permission denied";
-// a partly written file may remain.
+// Creates or replaces `path` with exactly `size` bytes, all or nothing: the
+// bytes are written and synced to a hidden file in the same folder, which
+// then replaces `path` by rename. On any failure the earlier file (if any) is
+// unchanged and no partial file remains. An existing file the user may not
+// write is refused. The error is the operating system's description
+// (strerror), e.g. "Permission denied".
 std::expected<void, std::string> writeFileExactly(const std::filesystem::path& path, const void* data,
                                                   std::size_t size);
 

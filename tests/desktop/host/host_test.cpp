@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -312,6 +314,42 @@ TEST(FileOutput, WritesExactlyTheBytesAndReportsTheSystemsError) {
     auto missing = sl::host::writeFileExactly(dir / "no/such/dir/x.pdf", "x", 1);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
+    fs::remove_all(dir);
+}
+
+TEST(FileOutput, AllOrNothing) {
+    char tmpl[] = "/tmp/sl-file-output-XXXXXX";
+    fs::path dir = ::mkdtemp(tmpl);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // A failure after the bytes were written (the name is taken by a folder)
+    // leaves no partial file behind.
+    fs::create_directory(dir / "report.pdf");
+    auto blocked = sl::host::writeFileExactly(dir / "report.pdf", "%PDF-1.5", 8);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error(), "Is a directory");
+    EXPECT_EQ(names(), std::vector<std::string>{"report.pdf"});
+    // A folder that is not there: nothing is created.
+    auto notDir = sl::host::writeFileExactly(dir / "report.pdf" / "x" / "y.pdf", "x", 1);
+    ASSERT_FALSE(notDir);
+    EXPECT_EQ(names(), std::vector<std::string>{"report.pdf"});
+    // Replacing an existing file leaves exactly the new bytes and no helper file.
+    ASSERT_TRUE(sl::host::writeFileExactly(dir / "a.pdf", "old old old", 11));
+    ASSERT_TRUE(sl::host::writeFileExactly(dir / "a.pdf", "new", 3));
+    EXPECT_EQ(readFile(dir / "a.pdf"), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.pdf", "report.pdf"}));
+    // Written through a symbolic link, which stays a link.
+    fs::create_symlink(dir / "a.pdf", dir / "link.pdf");
+    ASSERT_TRUE(sl::host::writeFileExactly(dir / "link.pdf", "via", 3));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+    EXPECT_EQ(readFile(dir / "a.pdf"), "via");
+    // A device is written in place, never replaced by a file.
+    ASSERT_TRUE(sl::host::writeFileExactly("/dev/null", "x", 1));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     fs::remove_all(dir);
 }
 
