@@ -138,8 +138,10 @@ Grey readPgm(const fs::path& path) {
 // reference rendering in fixtures/natal_report_18dpi.pgm, an approved
 // rendering of this page (see fixtures/README.md). Tolerances allow
 // antialiasing and hinting differences between poppler and font versions,
-// not a moved or missing element: mean absolute difference <= 3 grey levels
-// and no more than 2 % of the pixels off by more than 48.
+// not a moved or missing element: mean absolute difference <= 2 grey levels
+// and no more than 1 % of the pixels off by more than 48. (Dropping the
+// subtitle, which moves everything below up by 26 page pixels, gives a mean
+// of 4.9 and 3.3 % of the pixels.)
 TEST_F(PdfOutput, ReportLooksLikeTheReferenceRendering) {
     auto doc = buildChartReport(testing::natalInput());
     ASSERT_TRUE(doc.has_value()) << doc.error();
@@ -166,8 +168,8 @@ TEST_F(PdfOutput, ReportLooksLikeTheReferenceRendering) {
         if (d > 48) ++far;
     }
     const double mean = sum / static_cast<double>(got.pixels.size());
-    EXPECT_LE(mean, 3.0);
-    EXPECT_LE(static_cast<double>(far) / static_cast<double>(got.pixels.size()), 0.02);
+    EXPECT_LE(mean, 2.0);
+    EXPECT_LE(static_cast<double>(far) / static_cast<double>(got.pixels.size()), 0.01);
 
     // And it is not a blank page (paper is grey 248 here): the wheel, its
     // rings and the text darken about 6 % of the pixels below 230.
