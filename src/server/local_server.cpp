@@ -5,10 +5,13 @@
 #include "server/refusal_log.hpp"
 #include "server/security.hpp"
 #include "server/worker_pool.hpp"
+#include "store/database.hpp"
 #include "store/diag_log.hpp"
 #include "ui/page_events.hpp"
 
 #include <httplib.h>
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <regex>
@@ -84,6 +87,7 @@ const char* statusText(int status) {
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
+    case 503: return "Service Unavailable";
     default: return status >= 500 ? "Internal Server Error" : "Error";
     }
 }
@@ -106,6 +110,17 @@ void appendOob(std::string& out, const std::string& region) {
     out.append(region, space, std::string::npos);
 }
 
+// The library listens with a backlog of 5: a burst of connections (a page's
+// parallel requests while idle sockets are open) then overflows the queue and
+// the kernel drops SYNs, each costing the client a one-second retry.
+class HttpServer : public httplib::Server {
+public:
+    void widenBacklog(int backlog) {
+        const int fd = svr_sock_;
+        if (fd >= 0) ::listen(fd, backlog);  // on a listening socket: only the backlog changes
+    }
+};
+
 }  // namespace
 
 struct LocalServer::Impl {
@@ -114,7 +129,7 @@ struct LocalServer::Impl {
     const workspace::ActionRegistry& actions;
     ui::NativeServices& services;
     BrowserServices* downloads;
-    httplib::Server http;
+    HttpServer http;
     std::thread thread;
     std::string token = randomToken();
     std::string cookieName;
@@ -284,10 +299,14 @@ struct LocalServer::Impl {
         workspace::Form form(std::move(fields));
         ui::PageEvents events;
         workspace::ActionContext cx(ws, services, events, form);
+        store::takeDatabaseLostMark();  // a mark left by an earlier request of this worker
         {
             ui::ScopedPageEvents scope(events);
             (*handler)(cx);
         }
+        // A statement was refused because the database server is gone: the
+        // change did not happen, whatever the action made of the failure.
+        if (store::takeDatabaseLostMark()) throw HttpError(503, "database server lost");
         std::string body = renderRegions(cx.regions());
         if (!events.empty()) res.set_header("HX-Trigger-After-Settle", events.headerJson());
         res.set_header("Cache-Control", "no-store");
@@ -325,6 +344,8 @@ struct LocalServer::Impl {
             res.set_header("SL-Field", headerSafeName(field));
         } else if (res.status == 413) {
             text = texts.fill("formTooLong", {{"limit", sizeText(bodyLimit)}});
+        } else if (res.status == 503) {
+            text = std::string(texts.get("databaseUnavailable"));
         } else {
             text = std::string(texts.get("actionFailed"));
         }
@@ -387,6 +408,7 @@ std::expected<int, std::string> LocalServer::bind(const ServerOptions& options) 
         return std::unexpected("could not bind 127.0.0.1:" + std::to_string(port));
     }
     m->port = port;
+    m->http.widenBacklog(SOMAXCONN);
     // Cookies are not separated by port: name ours after it so two instances
     // (or a test beside a real run) never overwrite each other's.
     m->cookieName = "sl_session_" + std::to_string(port);
