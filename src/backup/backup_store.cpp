@@ -215,6 +215,14 @@ std::expected<void, DbError> run(Tx& tx, const char* sql, const store::Params& p
     return {};
 }
 
+// One statement with one (large) text parameter, moved rather than copied: a
+// braced parameter list would copy the payload once more.
+std::expected<void, DbError> runWith(Tx& tx, const char* sql, std::string payload) {
+    store::Params params;
+    params.emplace_back(std::move(payload));
+    return run(tx, sql, params);
+}
+
 }  // namespace
 
 std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int64_t nowUtcMs) {
@@ -254,21 +262,18 @@ std::expected<BackupContents, ImportProblem> parseBackup(std::string_view bytes,
 }
 
 std::expected<void, DbError> restoreBackup(store::Database& db, const BackupContents& contents) {
-    const std::string clients = clientsPayload(contents.clients);
-    const std::string packages = packagesPayload(contents.packages);
-    const std::string sessions = sessionsPayload(contents.sessions);
-    const std::string alerts = alertsPayload(contents.alerts);
     return db.transact([&](Tx& tx) -> std::expected<void, DbError> {
         // Every table, not only clients: rows without a client would survive
-        // the cascade, and the database must hold exactly the file.
-        for (const char* sql : {"DELETE FROM transit_alerts", "DELETE FROM sessions", "DELETE FROM packages",
-                                "DELETE FROM clients"})
-            if (auto r = run(tx, sql); !r) return r;
-        if (auto r = run(tx, kInsertClients, {clients}); !r) return r;
-        if (auto r = run(tx, kInsertPackages, {packages}); !r) return r;
-        if (auto r = run(tx, kInsertSessions, {sessions}); !r) return r;
+        // a cascade, and the database must hold exactly the file. TRUNCATE is
+        // transactional (a rollback brings the rows back) and skips the
+        // per-row cascade, which scans sessions once per deleted client.
+        if (auto r = run(tx, "TRUNCATE transit_alerts, sessions, packages, clients"); !r) return r;
+        // Each payload is built just before its statement and dropped after.
+        if (auto r = runWith(tx, kInsertClients, clientsPayload(contents.clients)); !r) return r;
+        if (auto r = runWith(tx, kInsertPackages, packagesPayload(contents.packages)); !r) return r;
+        if (auto r = runWith(tx, kInsertSessions, sessionsPayload(contents.sessions)); !r) return r;
         if (contents.hasAlerts)
-            if (auto r = run(tx, kInsertAlerts, {alerts}); !r) return r;
+            if (auto r = runWith(tx, kInsertAlerts, alertsPayload(contents.alerts)); !r) return r;
         return {};
     });
 }

@@ -32,7 +32,7 @@ std::expected<BackupExport, store::DbError> exportBackup(store::Database& db, st
 std::expected<BackupContents, ImportProblem> parseBackup(std::string_view bytes, const ImportLimits& limits = {});
 
 // Replaces the whole database with `contents` in ONE transaction: every table
-// is emptied (rows without a client included), then clients, packages,
+// is emptied (TRUNCATE, rows without a client included), then clients, packages,
 // sessions and — when the file carried them — alerts are inserted with their
 // ids, dates, creation times, coordinates, time zones, AI results and
 // appointment times. Any failure rolls everything back: the data stays as it
