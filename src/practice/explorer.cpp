@@ -148,6 +148,41 @@ std::vector<billing::Package> packagesFromRows(const store::Rows& rows) {
     return out;
 }
 
+std::string annualRevenueTextFromRows(const store::Rows& sessionRows, const store::Rows& packageRows, int year,
+                                      std::string_view emptyCurrency, std::string_view numberLocale) {
+    std::vector<billing::Session> sessions;
+    if (!sessionRows.empty()) {
+        Columns col(sessionRows.front());
+        const int date = col("session_date"), fee = col("fee"), currency = col("currency"), package = col("package_id");
+        for (const auto& row : sessionRows) {
+            auto d = dateAt(row, date);
+            if (!d || d->year != year) continue;
+            billing::Session s;
+            s.session_date = *d;
+            s.fee = integerAt(row, fee);
+            s.package_id = textAt(row, package);
+            if (itemRevenue(s) == 0) continue;
+            s.currency = textAt(row, currency);
+            sessions.push_back(std::move(s));
+        }
+    }
+    std::vector<billing::Package> packages;
+    if (!packageRows.empty()) {
+        Columns col(packageRows.front());
+        const int bought = col("purchased_at"), price = col("price"), currency = col("currency");
+        for (const auto& row : packageRows) {
+            auto d = dateAt(row, bought);
+            if (!d || d->year != year) continue;
+            billing::Package p;
+            p.purchased_at = *d;
+            p.price = integerAt(row, price);
+            p.currency = textAt(row, currency);
+            packages.push_back(std::move(p));
+        }
+    }
+    return annualRevenueText(sessions, packages, year, emptyCurrency, numberLocale);
+}
+
 // ---- statistics ---------------------------------------------------------------
 
 std::unordered_map<std::string, ClientStats> computeClientStats(std::span<const billing::Session> sessions,
@@ -224,6 +259,8 @@ std::string lowerCase(std::string_view text) {
 }
 
 std::string searchNeedle(std::string_view search) {
+    // No stored text holds a NUL: the text up to one is what can match.
+    search = search.substr(0, search.find('\0'));
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!search.empty() && isSpace(search.front())) search.remove_prefix(1);
     while (!search.empty() && isSpace(search.back())) search.remove_suffix(1);
@@ -239,29 +276,51 @@ ExplorerIndex::ExplorerIndex(std::span<const ClientRecord> clients,
     : m_clients(clients), m_sessions(sessions) {
     static const ClientStats kNone;
     m_clientStats.reserve(clients.size());
-    m_clientSearch.reserve(clients.size());
+    m_clientStatus.reserve(clients.size());
     for (const auto& c : clients) {
         auto it = stats.find(c.id);
         m_clientStats.push_back(it == stats.end() ? &kNone : &it->second);
-        const std::string& shown = c.status == "passive" ? passiveText : activeText;
-        m_clientStatus.push_back(shown);
-        m_clientNameLower.push_back(lowerCase(c.name));
-        m_clientSearch.push_back({m_clientNameLower.back(), lowerCase(c.birth_place), lowerCase(c.email),
-                                  lowerCase(c.phone), lowerCase(c.referral_source), lowerCase(c.country),
-                                  lowerCase(c.status), lowerCase(shown)});
+        m_clientStatus.push_back(c.status == "passive" ? passiveText : activeText);
     }
-    m_sessionSearch.reserve(sessions.size());
-    for (const auto& s : sessions) {
-        m_sessionClientLower.push_back(lowerCase(s.client_name));
-        m_sessionTopicLower.push_back(lowerCase(s.topic));
-        m_sessionSearch.push_back({m_sessionClientLower.back(), m_sessionTopicLower.back(), lowerCase(s.notes),
-                                   lowerCase(s.next_session_focus)});
+}
+
+namespace {
+
+void foldInto(std::string& out, std::initializer_list<std::string_view> fields) {
+    for (auto f : fields) {
+        if (!out.empty()) out += '\0';
+        out += lowerCase(f);
     }
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExplorerIndex::clientFolded() const {
+    if (m_clientFoldedReady) return m_clientFolded;
+    m_clientFolded.resize(m_clients.size());
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        const auto& c = m_clients[i];
+        foldInto(m_clientFolded[i], {c.name, c.birth_place, c.email, c.phone, c.referral_source, c.country, c.status,
+                                     m_clientStatus[i]});
+    }
+    m_clientFoldedReady = true;
+    return m_clientFolded;
+}
+
+const std::vector<std::string>& ExplorerIndex::sessionFolded() const {
+    if (m_sessionFoldedReady) return m_sessionFolded;
+    m_sessionFolded.resize(m_sessions.size());
+    for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+        const auto& s = m_sessions[i];
+        foldInto(m_sessionFolded[i], {s.client_name, s.topic, s.notes, s.next_session_focus});
+    }
+    m_sessionFoldedReady = true;
+    return m_sessionFolded;
 }
 
 const std::vector<std::string>& ExplorerIndex::keysOf(const std::string& column, std::size_t n,
                                                       const std::function<std::string_view(std::size_t)>& text,
-                                                      const i18n::Collator& collator) const {
+                                                      const i18n::Collator& collator, bool lower) const {
     auto it = m_keys.find(column);
     if (it != m_keys.end()) return it->second;
     std::vector<std::string> keys;
@@ -271,18 +330,16 @@ const std::vector<std::string>& ExplorerIndex::keysOf(const std::string& column,
     for (std::size_t i = 0; i < n; ++i) {
         std::string_view t = text(i);
         auto [pos, fresh] = seen.try_emplace(t, static_cast<std::uint32_t>(i));
-        keys.push_back(fresh ? collator.sortKey(t) : keys[pos->second]);
+        keys.push_back(fresh ? collator.sortKey(lower ? std::string_view(lowerCase(t)) : t) : keys[pos->second]);
     }
     return m_keys.emplace(column, std::move(keys)).first->second;
 }
 
 namespace {
 
-bool matches(const std::vector<std::string>& fields, std::string_view needle) {
-    for (const auto& f : fields)
-        if (f.find(needle) != std::string::npos) return true;
-    return false;
-}
+// The fields are joined with NUL, which the needle cannot hold (the search
+// text is cut at a NUL), so a hit never spans two fields.
+bool matches(const std::string& folded, std::string_view needle) { return folded.find(needle) != std::string::npos; }
 
 template <class Less>
 void stableSort(std::vector<std::uint32_t>& rows, bool ascending, Less less) {
@@ -298,8 +355,13 @@ std::vector<std::uint32_t> ExplorerIndex::clientRows(std::string_view needle, co
                                                      const i18n::Collator& collator) const {
     std::vector<std::uint32_t> rows;
     rows.reserve(m_clients.size());
-    for (std::uint32_t i = 0; i < m_clients.size(); ++i)
-        if (needle.empty() || matches(m_clientSearch[i], needle)) rows.push_back(i);
+    if (needle.empty()) {
+        for (std::uint32_t i = 0; i < m_clients.size(); ++i) rows.push_back(i);
+    } else {
+        const auto& folded = clientFolded();
+        for (std::uint32_t i = 0; i < m_clients.size(); ++i)
+            if (matches(folded[i], needle)) rows.push_back(i);
+    }
 
     const std::string& key = sort.key;
     auto byKeys = [&](const std::vector<std::string>& keys) {
@@ -332,7 +394,7 @@ std::vector<std::uint32_t> ExplorerIndex::clientRows(std::string_view needle, co
             return last ? last->utcMillis() : std::int64_t{0};
         });
     } else {
-        byKeys(keysOf("name", n, [&](std::size_t i) { return std::string_view(m_clientNameLower[i]); }, collator));
+        byKeys(keysOf("name", n, [&](std::size_t i) { return std::string_view(m_clients[i].name); }, collator, true));
     }
     return rows;
 }
@@ -341,8 +403,13 @@ std::vector<std::uint32_t> ExplorerIndex::sessionRows(std::string_view needle, c
                                                       const i18n::Collator& collator) const {
     std::vector<std::uint32_t> rows;
     rows.reserve(m_sessions.size());
-    for (std::uint32_t i = 0; i < m_sessions.size(); ++i)
-        if (needle.empty() || matches(m_sessionSearch[i], needle)) rows.push_back(i);
+    if (needle.empty()) {
+        for (std::uint32_t i = 0; i < m_sessions.size(); ++i) rows.push_back(i);
+    } else {
+        const auto& folded = sessionFolded();
+        for (std::uint32_t i = 0; i < m_sessions.size(); ++i)
+            if (matches(folded[i], needle)) rows.push_back(i);
+    }
 
     const std::string& key = sort.key;
     const std::size_t n = m_sessions.size();
@@ -350,9 +417,9 @@ std::vector<std::uint32_t> ExplorerIndex::sessionRows(std::string_view needle, c
         stableSort(rows, sort.ascending, [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
     };
     if (key == "client") {
-        byKeys(keysOf("client", n, [&](std::size_t i) { return std::string_view(m_sessionClientLower[i]); }, collator));
+        byKeys(keysOf("client", n, [&](std::size_t i) { return std::string_view(m_sessions[i].client_name); }, collator, true));
     } else if (key == "topic") {
-        byKeys(keysOf("topic", n, [&](std::size_t i) { return std::string_view(m_sessionTopicLower[i]); }, collator));
+        byKeys(keysOf("topic", n, [&](std::size_t i) { return std::string_view(m_sessions[i].topic); }, collator, true));
     } else if (key == "fee") {
         stableSort(rows, sort.ascending,
                    [&](std::uint32_t a, std::uint32_t b) { return m_sessions[a].fee < m_sessions[b].fee; });

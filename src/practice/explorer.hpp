@@ -42,6 +42,11 @@ std::vector<ClientRecord> clientRecordsFromRows(const store::Rows& rows);
 std::vector<billing::Session> sessionsFromRows(const store::Rows& rows);
 std::vector<billing::Package> packagesFromRows(const store::Rows& rows);
 
+// The dashboard figure straight from the loaded rows (read on every workspace
+// reload): only the revenue columns of the year's rows are read.
+std::string annualRevenueTextFromRows(const store::Rows& sessions, const store::Rows& packages, int year,
+                                      std::string_view emptyCurrency = "$", std::string_view numberLocale = {});
+
 // Lifetime figures of one client.
 struct ClientStats {
     std::int64_t count = 0;                  // all sessions, booked appointments included
@@ -75,7 +80,7 @@ ExplorerSort pressHeader(const ExplorerSort& current, std::string_view key);
 // Lower case for searching and sorting (Unicode full case mapping, no
 // locale tailoring: the same for every language).
 std::string lowerCase(std::string_view text);
-// The search text as it filters: trimmed and lower case.
+// The search text as it filters: trimmed and lower case (cut at a NUL).
 std::string searchNeedle(std::string_view search);
 
 // Texts of the rows folded once per data load, so that a search is a plain
@@ -98,15 +103,19 @@ private:
     // The collation keys of one text column, computed on first use.
     const std::vector<std::string>& keysOf(const std::string& column, std::size_t n,
                                            const std::function<std::string_view(std::size_t)>& text,
-                                           const i18n::Collator& collator) const;
+                                           const i18n::Collator& collator, bool lower = false) const;
+
+    // The searched fields of each row folded to lower case and joined with
+    // NUL (which no stored text holds), made on the first search.
+    const std::vector<std::string>& clientFolded() const;
+    const std::vector<std::string>& sessionFolded() const;
 
     std::span<const ClientRecord> m_clients;
     std::span<const billing::Session> m_sessions;
     std::vector<const ClientStats*> m_clientStats;
-    std::vector<std::string> m_clientStatus;                // shown status text per client
-    std::vector<std::vector<std::string>> m_clientSearch;   // lower-case searched fields
-    std::vector<std::vector<std::string>> m_sessionSearch;
-    std::vector<std::string> m_clientNameLower, m_sessionClientLower, m_sessionTopicLower;
+    std::vector<std::string> m_clientStatus;  // shown status text per client
+    mutable std::vector<std::string> m_clientFolded, m_sessionFolded;
+    mutable bool m_clientFoldedReady = false, m_sessionFoldedReady = false;
     // Collation keys by column, filled on first use. An index serves one
     // language: build a new one when the language changes.
     mutable std::unordered_map<std::string, std::vector<std::string>> m_keys;

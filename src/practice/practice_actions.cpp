@@ -32,12 +32,13 @@ int currentYear() {
 
 PracticeState& stateOf(const WorkspaceState& s) { return s.slice<PracticeState>(); }
 
-std::vector<std::uint32_t> currentRows(const WorkspaceState& s, const PracticeSnapshot& snap) {
+std::vector<std::uint32_t> currentRows(const WorkspaceState& s) {
     const auto& ps = stateOf(s);
     i18n::Collator collator(s.texts.code());
     const std::string needle = searchNeedle(ps.search);
-    return ps.tab == ExplorerTab::Sessions ? snap.index->sessionRows(needle, ps.sort, collator)
-                                           : snap.index->clientRows(needle, ps.sort, collator);
+    const auto& index = explorerIndex(s);
+    return ps.tab == ExplorerTab::Sessions ? index.sessionRows(needle, ps.sort, collator)
+                                           : index.clientRows(needle, ps.sort, collator);
 }
 
 RevenueViewModel revenueModel(const WorkspaceState& s) {
@@ -64,8 +65,8 @@ ExplorerViewModel explorerModel(const WorkspaceState& s) {
     m.sessionCount = snap.sessions.size();
     m.clients = snap.clients;
     m.sessions = snap.sessions;
-    m.index = snap.index.get();
-    m.rows = currentRows(s, snap);
+    m.index = &explorerIndex(s);
+    m.rows = currentRows(s);
     m.shown = std::max(ps.shown, kExplorerPage);
     m.clientExists = [&snap](std::string_view id) { return snap.clientIds.contains(std::string(id)); };
     m.enlarged = s.enlargedDialogs.contains("explorer");
@@ -82,11 +83,11 @@ ExplorerTab parseTab(std::string_view key) {
 CsvFile explorerCsv(const WorkspaceState& s) {
     const auto& snap = practiceSnapshot(s);
     const auto& ps = stateOf(s);
-    auto rows = currentRows(s, snap);
+    auto rows = currentRows(s);
     CsvFile f;
     f.fileName = csvFileName(ps.tab, nowUtcMs());
     f.text = ps.tab == ExplorerTab::Sessions ? sessionsCsv(snap.sessions, rows, s.texts)
-                                             : clientsCsv(snap.clients, *snap.index, rows, s.texts);
+                                             : clientsCsv(snap.clients, explorerIndex(s), rows, s.texts);
     return f;
 }
 
@@ -112,18 +113,22 @@ const PracticeSnapshot& practiceSnapshot(const WorkspaceState& s) {
         for (const auto& c : snap->clients) snap->clientIds.insert(c.id);
     }
     snap->language = s.texts.code();
-    snap->index = std::make_unique<ExplorerIndex>(snap->clients, snap->stats, snap->sessions,
-                                                  std::string(s.texts.get("active")),
-                                                  std::string(s.texts.get("passive")));
     ps.snapshot = std::move(snap);
     return *ps.snapshot;
 }
 
+const ExplorerIndex& explorerIndex(const WorkspaceState& s) {
+    const auto& snap = practiceSnapshot(s);
+    if (!snap.index)
+        snap.index = std::make_unique<ExplorerIndex>(snap.clients, snap.stats, snap.sessions,
+                                                     std::string(s.texts.get("active")),
+                                                     std::string(s.texts.get("passive")));
+    return *snap.index;
+}
+
 workspace::AnnualRevenueRule annualRevenueRule() {
     return [](const store::Rows& sessionRows, const store::Rows& packageRows) {
-        auto sessions = sessionsFromRows(sessionRows);
-        auto packages = packagesFromRows(packageRows);
-        return annualRevenueText(sessions, packages, currentYear(), "$");
+        return annualRevenueTextFromRows(sessionRows, packageRows, currentYear(), "$");
     };
 }
 

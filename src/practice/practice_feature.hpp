@@ -26,7 +26,8 @@ struct PracticeSnapshot {
     std::vector<billing::Package> packages;
     std::unordered_map<std::string, ClientStats> stats;
     std::unordered_set<std::string> clientIds;
-    std::unique_ptr<ExplorerIndex> index;
+    // Made when the explorer first needs it (the revenue window does not).
+    mutable std::unique_ptr<ExplorerIndex> index;
     std::string language;
 };
 
@@ -46,6 +47,9 @@ struct PracticeState {
 
 // The snapshot for the state's current lists and language (made when stale).
 const PracticeSnapshot& practiceSnapshot(const workspace::WorkspaceState& s);
+
+// The explorer's index over the snapshot (made on first use).
+const ExplorerIndex& explorerIndex(const workspace::WorkspaceState& s);
 
 // The annual revenue figure of the dashboard, for the workspace reload.
 workspace::AnnualRevenueRule annualRevenueRule();

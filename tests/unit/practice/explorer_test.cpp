@@ -191,3 +191,33 @@ TEST(RecordsFromRows, ColumnsByNameAndMissingOnes) {
     EXPECT_EQ(sessions[0].package_id, "");  // column absent
     EXPECT_EQ(sessions[0].topic, "Love");
 }
+
+TEST(ExplorerSearch, NeedleNeverSpansTwoFields) {
+    Fixture f;
+    auto s = session("Ana", day(2026, 3, 1), 100);
+    s.topic = "love";
+    s.notes = "career";
+    f.sessions = {s};
+    f.build();
+    EXPECT_EQ(f.sessionIds("lovecareer", {"date", false}), Names{});
+    EXPECT_EQ(f.sessionIds("love career", {"date", false}), Names{});
+    // The text up to a NUL is what is searched (no stored text holds one).
+    EXPECT_EQ(f.sessionIds(std::string("love\0career", 11), {"date", false}), (Names{s.id}));
+}
+
+TEST(RecordsFromRows, AnnualRevenueFromRowsAsFromRecords) {
+    auto cols = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"session_date", "fee", "currency", "package_id"});
+    store::Rows sessions = {
+        store::Row(cols, {store::Value(day(2026, 5, 1)), store::Value(1200), store::Value("€"), store::Value(nullptr)}),
+        store::Row(cols, {store::Value(day(2026, 4, 1)), store::Value(300), store::Value(nullptr), store::Value(nullptr)}),
+        store::Row(cols, {store::Value(day(2026, 3, 1)), store::Value(900), store::Value("$"), store::Value("pkg")}),
+        store::Row(cols, {store::Value(day(2025, 3, 1)), store::Value(900), store::Value("£"), store::Value(nullptr)}),
+    };
+    auto pcols = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"id", "client_id", "name", "price", "currency", "purchased_at"});
+    store::Rows packages = {store::Row(pcols, {store::Value("p"), store::Value("c"), store::Value("Five"), store::Value(0),
+                                               store::Value("₺"), store::Value(day(2026, 1, 1))})};
+    EXPECT_EQ(annualRevenueTextFromRows(sessions, packages, 2026, "$", "en_US"), "€1,200 + $300 + ₺0");
+    EXPECT_EQ(annualRevenueTextFromRows({}, {}, 2026, "€", "en_US"), "€0");
+}
