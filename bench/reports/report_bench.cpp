@@ -104,9 +104,15 @@ int main(int argc, char** argv) {
     const auto n = natal();
     const auto s = synastry();
     const auto r = receipt();
+    // Cold: the first document of the process registers the fonts and
+    // builds the font map.
+    const auto c0 = Clock::now();
+    orDie([&] { return reports::buildChartReport(n); })();
+    const double coldMs = std::chrono::duration<double, std::milli>(Clock::now() - c0).count();
     const Figures fn = measure(runs, orDie([&] { return reports::buildChartReport(n); }), outDir);
     const Figures fs = measure(runs, orDie([&] { return reports::buildChartReport(s); }), outDir);
     const Figures fr = measure(runs, orDie([&] { return reports::buildReceipt(r); }), outDir);
+    std::printf("first report of the process (fonts registered) %.1f ms\n", coldMs);
     std::printf("natal report     median %.1f ms  p95 %.1f ms  pdf %zu bytes (1 page)\n", fn.medianMs, fn.p95Ms, fn.bytes);
     std::printf("synastry report  median %.1f ms  p95 %.1f ms  pdf %zu bytes (2 pages)\n", fs.medianMs, fs.p95Ms, fs.bytes);
     std::printf("receipt          median %.1f ms  p95 %.1f ms  pdf %zu bytes\n", fr.medianMs, fr.p95Ms, fr.bytes);
