@@ -3,6 +3,7 @@
 #include "practice/practice_feature.hpp"
 #include "practice/practice_views.hpp"
 
+#include "billing/billing_feature.hpp"
 #include "i18n/fixed_lists.hpp"
 #include "store/diag_log.hpp"
 
@@ -133,8 +134,20 @@ workspace::AnnualRevenueRule annualRevenueRule() {
 }
 
 void registerPractice(workspace::Shell& shell) {
-    // Every reload replaces the lists: the typed copy goes with them.
-    shell.workspace.onReload([](WorkspaceState& s) { stateOf(s).snapshot.reset(); });
+    shell.screen.addStylesheet("/practice.css");
+    shell.screen.addScript("/practice.js");
+    shell.workspace.onReload([](WorkspaceState& s) {
+        // Every reload replaces the lists: the typed copy goes with them.
+        stateOf(s).snapshot.reset();
+        // With no revenue at all the dashboard figure names the currency the
+        // session form has selected (the reload's rule only sees the rows).
+        auto& figures = s.slice<workspace::WorkspaceData>().figures;
+        const std::string& formCurrency = s.slice<billing::JournalState>().form.currency;
+        if (!formCurrency.empty() && formCurrency != "$" && figures.annualRevenue == moneyText("$", std::int64_t{0})) {
+            const auto& data = s.slice<workspace::WorkspaceData>();
+            figures.annualRevenue = annualRevenueTextFromRows(data.sessions, data.packages, currentYear(), formCurrency);
+        }
+    });
 
     shell.screen.addDialog({"revenue", [](const WorkspaceState& s) { return stateOf(s).revenueOpen; },
                             [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
