@@ -18,13 +18,9 @@ using workspace::WorkspaceState;
 
 namespace {
 
-std::int64_t nowUtcMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// The year on the computer's calendar.
-int currentYear() {
+// The year on the computer's calendar (the rule of the reload has no state
+// to ask the workspace clock).
+int systemYear() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -45,12 +41,12 @@ std::vector<std::uint32_t> currentRows(const WorkspaceState& s) {
 RevenueViewModel revenueModel(const WorkspaceState& s) {
     const auto& snap = practiceSnapshot(s);
     RevenueViewModel m;
-    m.series = buildRevenueSeries(snap.sessions, snap.packages, currentYear(), i18n::monthNames(s.texts.code()));
+    m.series = buildRevenueSeries(snap.sessions, snap.packages, s.clock.localToday().year, i18n::monthNames(s.texts.code()));
     std::vector<std::string> active;
     for (const auto& c : snap.clients)
         if (c.status != "passive") active.push_back(c.id);
     m.health = computePracticeHealth(snap.sessions, snap.packages, active, targetFromSetting(s.settings.targetAmount),
-                                     s.settings.targetCurrency, nowUtcMs());
+                                     s.settings.targetCurrency, s.clock.nowUtcMs());
     m.enlarged = s.enlargedDialogs.contains("revenue");
     return m;
 }
@@ -86,7 +82,7 @@ CsvFile explorerCsv(const WorkspaceState& s) {
     const auto& ps = stateOf(s);
     auto rows = currentRows(s);
     CsvFile f;
-    f.fileName = csvFileName(ps.tab, nowUtcMs());
+    f.fileName = csvFileName(ps.tab, s.clock.nowUtcMs());
     f.text = ps.tab == ExplorerTab::Sessions ? sessionsCsv(snap.sessions, rows, s.texts)
                                              : clientsCsv(snap.clients, explorerIndex(s), rows, s.texts);
     return f;
@@ -129,25 +125,131 @@ const ExplorerIndex& explorerIndex(const WorkspaceState& s) {
 
 workspace::AnnualRevenueRule annualRevenueRule() {
     return [](const store::Rows& sessionRows, const store::Rows& packageRows) {
-        return annualRevenueTextFromRows(sessionRows, packageRows, currentYear(), "$");
+        return annualRevenueTextFromRows(sessionRows, packageRows, systemYear(), "$");
     };
 }
+
+namespace {
+
+// ---- routes ----------------------------------------------------------------------
+
+void openRevenue(ActionContext& cx) {
+    cx.edit([](WorkspaceState& s) { stateOf(s).revenueOpen = true; });
+    cx.rerender(Region::Dialogs);
+}
+
+// From the dashboard: search and sort stay as they were.
+void openExplorer(ActionContext& cx) {
+    const ExplorerTab tab = parseTab(cx.form.required("tab"));
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        ps.tab = tab;
+        ps.shown = 0;
+        ps.clipboard.clear();
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+// Inside the dialog: the tab starts as it always does.
+void chooseTab(ActionContext& cx) {
+    const ExplorerTab tab = parseTab(cx.form.required("tab"));
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        ps.tab = tab;
+        ps.search.clear();
+        ps.sort = defaultSort(tab);
+        ps.shown = 0;
+        ps.clipboard.clear();
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+void searchExplorer(ActionContext& cx) {
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        ps.search = cx.form.get("search");
+        ps.shown = 0;
+        ps.clipboard.clear();
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+void sortExplorer(ActionContext& cx) {
+    const std::string key = cx.form.required("key");
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        if (!isSortKeyOf(ps.tab, key)) throw workspace::BadRequest("not a sortable column");
+        ps.sort = pressHeader(ps.sort, key);
+        ps.shown = 0;
+        ps.clipboard.clear();
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+void showMoreRows(ActionContext& cx) {
+    const auto shown = static_cast<std::size_t>(cx.form.index("shown"));
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        // A repeated request for the same marker adds nothing.
+        if (shown >= std::max(ps.shown, kExplorerPage)) ps.shown = shown + kExplorerPage;
+        ps.clipboard.clear();
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+void downloadCsv(ActionContext& cx) {
+    CsvFile f = cx.edit([](WorkspaceState& s) {
+        stateOf(s).clipboard.clear();
+        return explorerCsv(s);
+    });
+    // The save dialog waits for the user: outside the lock.
+    auto saved = cx.services().saveText(std::string(kByteOrderMark) + f.text, f.fileName);
+    if (!saved) store::logError("CSV download failed:", saved.error());
+    cx.noRerender();
+}
+
+// The copy button's request: the answer carries the CSV text (without the
+// byte-order mark) in a hidden field that the page copies to the clipboard.
+void copyCsv(ActionContext& cx) {
+    cx.edit([](WorkspaceState& s) {
+        auto f = explorerCsv(s);
+        stateOf(s).clipboard = f.text.empty() ? std::string(" ") : std::move(f.text);
+    });
+    cx.rerender(Region::Dialogs);
+}
+
+void renderExplorer(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+    renderExplorerDialog(h, explorerModel(s), t);
+    const auto& clip = stateOf(s).clipboard;
+    if (!clip.empty()) h.leaf("textarea", {{"id", "explorer-csv-text"}, {"hidden", ""}, {"readonly", ""}}, clip);
+}
+
+void closeExplorer(WorkspaceState& s) {
+    auto& ps = stateOf(s);
+    ps.tab = ExplorerTab::Closed;
+    ps.clipboard.clear();
+    ps.shown = 0;
+}
+
+void afterReload(WorkspaceState& s) {
+    // Every reload replaces the lists: the typed copy goes with them.
+    stateOf(s).snapshot.reset();
+    // With no revenue at all the dashboard figure names the currency the
+    // session form has selected (the reload's rule only sees the rows).
+    auto& data = s.slice<workspace::WorkspaceData>();
+    const std::string& formCurrency = s.slice<billing::JournalState>().form.currency;
+    if (!formCurrency.empty() && formCurrency != "$" && data.figures.annualRevenue == moneyText("$", std::int64_t{0}))
+        data.figures.annualRevenue =
+            annualRevenueTextFromRows(data.sessions, data.packages, s.clock.localToday().year, formCurrency);
+}
+
+}  // namespace
 
 void registerPractice(workspace::Shell& shell) {
     shell.screen.addStylesheet("/practice.css");
     shell.screen.addScript("/practice.js");
-    shell.workspace.onReload([](WorkspaceState& s) {
-        // Every reload replaces the lists: the typed copy goes with them.
-        stateOf(s).snapshot.reset();
-        // With no revenue at all the dashboard figure names the currency the
-        // session form has selected (the reload's rule only sees the rows).
-        auto& figures = s.slice<workspace::WorkspaceData>().figures;
-        const std::string& formCurrency = s.slice<billing::JournalState>().form.currency;
-        if (!formCurrency.empty() && formCurrency != "$" && figures.annualRevenue == moneyText("$", std::int64_t{0})) {
-            const auto& data = s.slice<workspace::WorkspaceData>();
-            figures.annualRevenue = annualRevenueTextFromRows(data.sessions, data.packages, currentYear(), formCurrency);
-        }
-    });
+    shell.workspace.setAnnualRevenueRule(annualRevenueRule());
+    shell.workspace.onReload(afterReload);
 
     shell.screen.addDialog({"revenue", [](const WorkspaceState& s) { return stateOf(s).revenueOpen; },
                             [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
@@ -155,117 +257,30 @@ void registerPractice(workspace::Shell& shell) {
                             },
                             [](WorkspaceState& s) { stateOf(s).revenueOpen = false; }});
     shell.screen.addDialog({"explorer", [](const WorkspaceState& s) { return stateOf(s).tab != ExplorerTab::Closed; },
-                            [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
-                                renderExplorerDialog(h, explorerModel(s), t);
-                                const auto& clip = stateOf(s).clipboard;
-                                if (!clip.empty())
-                                    h.leaf("textarea", {{"id", "explorer-csv-text"}, {"hidden", ""}, {"readonly", ""}},
-                                           clip);
-                            },
-                            [](WorkspaceState& s) {
-                                auto& ps = stateOf(s);
-                                ps.tab = ExplorerTab::Closed;
-                                ps.clipboard.clear();
-                                ps.shown = 0;
-                            }});
+                            renderExplorer, closeExplorer});
 
     auto& a = shell.actions;
-    a.add("revenue", "open", [](ActionContext& cx) {
-        cx.edit([](WorkspaceState& s) { stateOf(s).revenueOpen = true; });
-        cx.rerender(Region::Dialogs);
-    });
-
-    // From the dashboard: search and sort stay as they were.
-    a.add("explorer", "open", [](ActionContext& cx) {
-        const ExplorerTab tab = parseTab(cx.form.get("tab"));
-        cx.edit([&](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            ps.tab = tab;
-            ps.shown = 0;
-            ps.clipboard.clear();
-        });
-        cx.rerender(Region::Dialogs);
-    });
-    // Inside the dialog: the tab's own start.
-    a.add("explorer", "tab", [](ActionContext& cx) {
-        const ExplorerTab tab = parseTab(cx.form.get("tab"));
-        cx.edit([&](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            ps.tab = tab;
-            ps.search.clear();
-            ps.sort = defaultSort(tab);
-            ps.shown = 0;
-            ps.clipboard.clear();
-        });
-        cx.rerender(Region::Dialogs);
-    });
-    a.add("explorer", "search", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            ps.search = cx.form.get("search");
-            ps.shown = 0;
-            ps.clipboard.clear();
-        });
-        cx.rerender(Region::Dialogs);
-    });
-    a.add("explorer", "sort", [](ActionContext& cx) {
-        const std::string key = cx.form.get("key");
-        cx.edit([&](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            if (!isSortKeyOf(ps.tab, key)) throw workspace::BadRequest("not a sortable column");
-            ps.sort = pressHeader(ps.sort, key);
-            ps.shown = 0;
-            ps.clipboard.clear();
-        });
-        cx.rerender(Region::Dialogs);
-    });
-    a.add("explorer", "more", [](ActionContext& cx) {
-        std::size_t shown = 0;
-        try {
-            shown = static_cast<std::size_t>(std::stoull(cx.form.get("shown")));
-        } catch (const std::exception&) {
-            throw workspace::BadRequest("bad row count");
-        }
-        cx.edit([&](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            // A repeated request for the same marker adds nothing.
-            if (shown >= std::max(ps.shown, kExplorerPage)) ps.shown = shown + kExplorerPage;
-            ps.clipboard.clear();
-        });
-        cx.rerender(Region::Dialogs);
-    });
-    // A name in either table: the explorer closes and the client's card opens.
+    a.add("revenue", "open", openRevenue);
+    a.add("explorer", "open", openExplorer);
+    a.add("explorer", "tab", chooseTab);
+    a.add("explorer", "search", searchExplorer);
+    a.add("explorer", "sort", sortExplorer);
+    a.add("explorer", "more", showMoreRows);
+    a.add("explorer", "download", downloadCsv);
+    a.add("explorer", "csv-text", copyCsv);
+    // A name in either table: the explorer closes and the client's card opens
+    // the way the client list opens it.
     a.add("explorer", "open-client", [&actions = shell.actions](ActionContext& cx) {
         const auto* open = actions.find("client", "open");
         if (!open) throw workspace::BadRequest("client cards are not available");
         cx.edit([](WorkspaceState& s) {
-            auto& ps = stateOf(s);
-            ps.tab = ExplorerTab::Closed;
-            ps.clipboard.clear();
+            closeExplorer(s);
             s.enlargedDialogs.erase("explorer");
         });
-        workspace::Form form({{"id", cx.form.get("client")}});
-        workspace::ActionContext inner(cx.workspace(), cx.services(), cx.events(), form);
-        (*open)(inner);
-    });
-    a.add("explorer", "download", [](ActionContext& cx) {
-        CsvFile f = cx.edit([](WorkspaceState& s) {
-            stateOf(s).clipboard.clear();
-            return explorerCsv(s);
-        });
-        // The save dialog waits for the user: outside the lock.
-        auto saved = cx.services().saveText(std::string(kByteOrderMark) + f.text, f.fileName);
-        if (!saved) store::logError("CSV download failed:", saved.error());
-        cx.noRerender();
-    });
-    // The copy button's request: the answer carries the CSV text (without the
-    // byte-order mark) in a hidden field the page copies to the clipboard.
-    a.add("explorer", "csv-text", [](ActionContext& cx) {
-        cx.edit([](WorkspaceState& s) {
-            auto f = explorerCsv(s);
-            stateOf(s).clipboard = f.text.empty() ? std::string(" ") : std::move(f.text);
-        });
-        cx.rerender(Region::Dialogs);
+        workspace::Form form({{"id", cx.form.required("client")}});
+        workspace::ActionContext card(cx.workspace(), cx.services(), cx.events(), form);
+        (*open)(card);
+        // The whole screen: the card, the list's outlined row, no dialog.
     });
 }
 
