@@ -55,7 +55,9 @@ std::expected<bool, std::string> BrowserServices::savePdf(const std::vector<std:
 
 std::expected<bool, std::string> BrowserServices::saveText(const std::string& content, const std::string& defaultName) {
     // The text's UTF-8 bytes as given (a leading U+FEFF stays EF BB BF).
-    std::string type = defaultName.ends_with(".csv") ? "text/csv; charset=utf-8" : "text/plain; charset=utf-8";
+    std::string type = defaultName.ends_with(".csv")    ? "text/csv; charset=utf-8"
+                       : defaultName.ends_with(".json") ? "application/json"
+                                                        : "text/plain; charset=utf-8";
     return stash({defaultName, type, content});
 }
 

@@ -264,25 +264,59 @@ struct LocalServer::Impl {
                                                      const httplib::ContentReader& reader) {
         const std::string type = req.get_header_value("Content-Type");
         const bool urlEncoded = type.empty() || type.starts_with("application/x-www-form-urlencoded");
+        // A chosen file (the backup import) comes as multipart/form-data: its
+        // file parts may fill the whole body limit, its other parts keep the
+        // field limit.
+        const bool multipart = req.is_multipart_form_data();
         FormBodyParser parser(fieldLimit);
+        std::multimap<std::string, std::string> parts;
+        std::string* part = nullptr;
+        bool partIsFile = false;
+        std::optional<std::string> partTooLong;
         std::size_t total = 0;
         bool tooLarge = false;
-        const bool read = reader([&](const char* data, std::size_t length) {
+        // The library checks a declared Content-Length; a chunked body
+        // declares none, so its size is checked here.
+        const auto counted = [&](std::size_t length) {
             total += length;
-            // The library checks a declared Content-Length; a chunked body
-            // declares none, so its size is checked here.
-            if (total > bodyLimit) {
-                tooLarge = true;
-                return false;
-            }
-            if (urlEncoded) parser.feed(std::string_view(data, length));
-            return true;
-        });
+            if (total > bodyLimit) tooLarge = true;
+            return !tooLarge;
+        };
+        bool read;
+        if (multipart) {
+            read = reader(
+                [&](const httplib::MultipartFormData& header) {
+                    part = &parts.emplace(header.name, std::string())->second;
+                    partIsFile = !header.filename.empty();
+                    return true;
+                },
+                [&](const char* data, std::size_t length) {
+                    if (!counted(length) || !part) return false;
+                    if (!partIsFile && part->size() + length > fieldLimit) {
+                        for (const auto& [name, value] : parts)
+                            if (&value == part) partTooLong = name;
+                        return false;
+                    }
+                    part->append(data, length);
+                    return true;
+                });
+        } else {
+            read = reader([&](const char* data, std::size_t length) {
+                if (!counted(length)) return false;
+                if (urlEncoded) parser.feed(std::string_view(data, length));
+                return true;
+            });
+        }
         if (tooLarge || (!read && res.status == 413)) {
             refusals.note(Refusal::BodyTooLarge, req.method, req.path);
             throw HttpError(413, "body too large");
         }
+        if (partTooLong) {
+            refusals.note(Refusal::BodyTooLarge, req.method, req.path);
+            throw HttpError(413, "field too long", *partTooLong);
+        }
         if (!read) throw HttpError(400, "body could not be read");
+        if (multipart) return parts;
         if (!urlEncoded) throw HttpError(415, "not a form");
         auto fields = parser.finish();
         if (parser.tooLong()) {

@@ -13,6 +13,7 @@ const char* kindName(PageEvent::Kind k) {
     case PageEvent::Kind::Download: return "download";
     case PageEvent::Kind::OpenWindow: return "open";
     case PageEvent::Kind::ScrollTop: return "scroll-top";
+    case PageEvent::Kind::Confirm: return "confirm";
     }
     return "alert";
 }
@@ -20,7 +21,14 @@ const char* kindName(PageEvent::Kind k) {
 
 std::string PageEvents::headerJson() const {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& e : m_list) list.push_back({{"kind", kindName(e.kind)}, {"value", e.value}});
+    for (const auto& e : m_list) {
+        nlohmann::json item = {{"kind", kindName(e.kind)}, {"value", e.value}};
+        if (e.kind == PageEvent::Kind::Confirm) {
+            item["action"] = e.action;
+            item["source"] = e.source;
+        }
+        list.push_back(std::move(item));
+    }
     nlohmann::json root = {{"sl:events", {{"list", list}}}};
     // ensure_ascii: \uXXXX for everything outside ASCII; invalid UTF-8 is
     // replaced instead of throwing.

@@ -1,7 +1,8 @@
 #pragma once
 // What a response asks the page to do after it has swapped the new markup in:
 // show an alert, fetch a download, open a link in a new window, scroll to the
-// top. The server sends them as one "sl:events" event in the
+// top, or ask for a confirmation and on yes send the request again to the
+// confirming action. The server sends them as one "sl:events" event in the
 // HX-Trigger-After-Settle header; web/app.js carries them out in order.
 #include <string>
 #include <vector>
@@ -9,9 +10,13 @@
 namespace sl::ui {
 
 struct PageEvent {
-    enum class Kind { Alert, Download, OpenWindow, ScrollTop };
+    enum class Kind { Alert, Download, OpenWindow, ScrollTop, Confirm };
     Kind kind;
-    std::string value;  // alert text, or the URL
+    std::string value;  // alert or question text, or the URL
+    // Confirm only: the action ("/act/…") that receives the request again,
+    // and the id of the element whose values (a chosen file) it carries.
+    std::string action = {};
+    std::string source = {};
 };
 
 class PageEvents {
@@ -20,6 +25,12 @@ public:
     void download(std::string url) { m_list.push_back({PageEvent::Kind::Download, std::move(url)}); }
     void openWindow(std::string url) { m_list.push_back({PageEvent::Kind::OpenWindow, std::move(url)}); }
     void scrollTop() { m_list.push_back({PageEvent::Kind::ScrollTop, {}}); }
+    // For a destructive step whose input the server checked first (a backup
+    // restore): the page asks `question`; on yes it posts the values of the
+    // element `sourceId` again, to `action`. On no nothing is sent.
+    void confirm(std::string question, std::string action, std::string sourceId) {
+        m_list.push_back({PageEvent::Kind::Confirm, std::move(question), std::move(action), std::move(sourceId)});
+    }
 
     bool empty() const { return m_list.empty(); }
     const std::vector<PageEvent>& list() const { return m_list; }

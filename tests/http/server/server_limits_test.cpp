@@ -177,6 +177,36 @@ TEST_F(Limits, AFieldPastTheLimitIsNamedAndNothingRuns) {
     EXPECT_EQ(received["notes"], "short");
 }
 
+// A chosen file comes as multipart/form-data: its part may be longer than a
+// field (up to the body limit), the other parts keep the field limit.
+TEST_F(Limits, AChosenFileArrivesWholePastTheFieldLimit) {
+    auto c = client();
+    const std::string file(kFieldLimit + 1, 'f');
+    httplib::MultipartFormDataItems items = {{"notes", file, "backup.json", "application/json"},
+                                             {"name", "Ayşe", "", ""}};
+    auto r = c.Post("/act/test/echo", sameOrigin(), items);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(received["notes"], file);
+    EXPECT_EQ(received["name"], "Ayşe");
+}
+
+TEST_F(Limits, AMultipartFieldPastTheLimitIsNamed) {
+    auto c = client();
+    httplib::MultipartFormDataItems items = {{"name", std::string(kFieldLimit + 1, 'n'), "", ""}};
+    auto r = c.Post("/act/test/echo", sameOrigin(), items);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(r->get_header_value("SL-Field"), "name");
+    httplib::MultipartFormDataItems exactly = {{"name", std::string(kFieldLimit, 'n'), "", ""}};
+    auto ok = client().Post("/act/test/echo", sameOrigin(), exactly);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(Limits, ABodyPastTheLimitIsRefusedWithAMessage) {
     // Declared length past the limit, and a chunked body that grows past it.
     auto c = client();

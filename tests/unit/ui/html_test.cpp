@@ -88,6 +88,15 @@ TEST(PageEvents, HeaderIsAsciiJson) {
     EXPECT_NE(json.find("\\\"ok\\\""), std::string::npos);
 }
 
+TEST(PageEvents, ConfirmCarriesTheConfirmingActionAndItsSource) {
+    PageEvents e;
+    e.alert("a");
+    e.confirm("Wipe?", "/act/backup/restore", "backup-file");
+    EXPECT_EQ(e.headerJson(),
+              R"({"sl:events":{"list":[{"kind":"alert","value":"a"},)"
+              R"({"action":"/act/backup/restore","kind":"confirm","source":"backup-file","value":"Wipe?"}]}})");
+}
+
 TEST(Currency, SelectorKeepsAnUnknownStoredSymbol) {
     EXPECT_EQ(currencyList().size(), 18u);
     Html h;
