@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace sl::outreach {
@@ -26,14 +27,17 @@ std::string_view tierColour(Tier t) {
     return kNoTierColour;
 }
 
-std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector<OutreachSession>& sessions,
-                                                               const std::vector<OutreachPackage>& packages) {
+namespace {
+
+// Values by client id; the keys view the ids inside the inputs.
+std::unordered_map<std::string_view, ClientValue> valuesByClient(const std::vector<OutreachSession>& sessions,
+                                                                 const std::vector<OutreachPackage>& packages) {
     struct Tally {
         double ltv = 0;
-        // symbol → (count, first position counted)
-        std::vector<std::pair<std::string, int>> counts;
-        void count(const std::string& currency) {
-            const std::string symbol = currency.empty() ? "$" : currency;
+        // symbol → count, in the order first counted (a tie keeps the earlier)
+        std::vector<std::pair<std::string_view, int>> counts;
+        void count(std::string_view currency) {
+            const std::string_view symbol = currency.empty() ? std::string_view("$") : currency;
             for (auto& [s, n] : counts)
                 if (s == symbol) {
                     ++n;
@@ -42,7 +46,8 @@ std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector
             counts.emplace_back(symbol, 1);
         }
     };
-    std::map<std::string, Tally, std::less<>> tallies;
+    std::unordered_map<std::string_view, Tally> tallies;
+    tallies.reserve(packages.size() + sessions.size() / 4 + 16);
     for (const auto& s : sessions) {
         Tally& t = tallies[s.clientId];
         if (!s.fromPackage && s.fee) t.ltv += static_cast<double>(*s.fee);
@@ -53,23 +58,45 @@ std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector
         t.ltv += p.price;
         t.count(p.currency);
     }
-    std::map<std::string, ClientValue, std::less<>> out;
+    std::unordered_map<std::string_view, ClientValue> out;
+    out.reserve(tallies.size());
     for (auto& [id, t] : tallies) {
         ClientValue v;
         v.ltv = t.ltv;
         int best = 0;
-        for (const auto& [symbol, n] : t.counts)  // in the order first counted: a tie keeps the earlier
+        for (const auto& [symbol, n] : t.counts)
             if (n > best) {
                 best = n;
-                v.currency = symbol;
+                v.currency = std::string(symbol);
             }
         out.emplace(id, std::move(v));
     }
     return out;
 }
 
+}  // namespace
+
+std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector<OutreachSession>& sessions,
+                                                               const std::vector<OutreachPackage>& packages) {
+    std::map<std::string, ClientValue, std::less<>> out;
+    for (auto& [id, v] : valuesByClient(sessions, packages)) out.emplace(std::string(id), std::move(v));
+    return out;
+}
+
 int templateIndexFor(std::string_view transitName) {
-    const std::string n = store::lowerCase(transitName);
+    // Alert names are ASCII apart from the aspect symbol (three-byte UTF-8);
+    // full Unicode folding (ICU) only when a two-byte character is present,
+    // the range of the accented Latin letters the Turkish names use (Ü, Ş …).
+    bool ascii = true;
+    for (unsigned char c : transitName) ascii = ascii && !(c >= 0xC2 && c <= 0xDF);
+    std::string n;
+    if (ascii) {
+        n.assign(transitName);
+        for (char& c : n)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+        n = store::lowerCase(transitName);
+    }
     auto has = [&](std::string_view part) { return n.find(part) != std::string::npos; };
     if (has("saturn") || has("sat\u00FCrn")) return 0;
     if (has("jupiter") || has("j\u00FCpiter")) return 1;
@@ -147,7 +174,7 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
 
     // 1. Values, client look-up and each client's latest session (the first of
     //    its rows in the list, which is newest first and holds appointments).
-    const auto values = lifetimeValues(sessions, packages);
+    const auto values = valuesByClient(sessions, packages);
     auto valueOf = [&](std::string_view id) -> const ClientValue* {
         auto it = values.find(id);
         return it == values.end() ? nullptr : &it->second;
@@ -236,14 +263,23 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
         items.push_back(std::move(o));
     }
 
-    // 6. By score, equal scores in the order built.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Opportunity& a, const Opportunity& b) { return a.score > b.score; });
+    // 6. By score, equal scores in the order built. Positions are sorted,
+    //    not the items: each item is moved once, into its group.
+    std::vector<std::uint32_t> order(items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return items[a].score > items[b].score; });
 
     // 7. Groups in the order of each client's first item.
+    struct Draft {
+        std::vector<std::uint32_t> ups, pasts;
+    };
     std::vector<OpportunityGroup> groups;
-    std::unordered_map<std::string, std::size_t> groupOf;
-    for (auto& o : items) {
+    std::vector<Draft> drafts;
+    std::unordered_map<std::string_view, std::size_t> groupOf;
+    groupOf.reserve(clients.size() + 16);
+    for (std::uint32_t i : order) {
+        const Opportunity& o = items[i];
         auto [it, added] = groupOf.emplace(o.clientId, groups.size());
         if (added) {
             OpportunityGroup g;
@@ -253,42 +289,49 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
             g.ltv = o.ltv;
             if (const ClientValue* v = valueOf(o.clientId)) g.currency = v->currency;
             groups.push_back(std::move(g));
+            drafts.emplace_back();
         }
         OpportunityGroup& g = groups[it->second];
         g.score = std::max(g.score, o.score);
         g.ltv = std::max(g.ltv, o.ltv);
         if (!g.client) g.client = o.client;
         const bool past = o.kind == OpportunityKind::Transit && o.daysRef < 0;
-        (past ? g.pasts : g.ups).push_back(std::move(o));
+        (past ? drafts[it->second].pasts : drafts[it->second].ups).push_back(i);
     }
 
-    // 8. One transit per title: the nearest upcoming, the most recent past.
-    auto collapse = [](std::vector<Opportunity>& list, bool upcoming) {
-        std::vector<Opportunity> kept;
-        std::unordered_map<std::string, std::size_t> byTitle;
-        for (auto& o : list) {
-            if (o.kind != OpportunityKind::Transit) {
-                kept.push_back(std::move(o));
-                continue;
-            }
-            auto [it, added] = byTitle.emplace(o.title, kept.size());
-            if (added) {
-                kept.push_back(std::move(o));
-                continue;
-            }
-            Opportunity& k = kept[it->second];
-            const bool better = upcoming ? o.daysRef < k.daysRef : o.daysRef > k.daysRef;
-            if (better) k = std::move(o);
+    // 8. One transit per title: the nearest upcoming, the most recent past
+    //    (a later item replaces the kept one only when strictly better).
+    auto collapse = [&](std::vector<std::uint32_t>& list, bool upcoming) {
+        std::vector<std::uint32_t> kept;
+        kept.reserve(list.size());
+        for (std::uint32_t i : list) {
+            const Opportunity& o = items[i];
+            bool merged = false;
+            if (o.kind == OpportunityKind::Transit)
+                for (auto& k : kept) {
+                    const Opportunity& q = items[k];
+                    if (q.kind != OpportunityKind::Transit || q.title != o.title) continue;
+                    if (upcoming ? o.daysRef < q.daysRef : o.daysRef > q.daysRef) k = i;
+                    merged = true;
+                    break;
+                }
+            if (!merged) kept.push_back(i);
         }
         list = std::move(kept);
     };
-    for (auto& g : groups) {
-        collapse(g.ups, true);
-        collapse(g.pasts, false);
-        std::stable_sort(g.ups.begin(), g.ups.end(),
-                         [](const Opportunity& a, const Opportunity& b) { return a.daysRef < b.daysRef; });
-        std::stable_sort(g.pasts.begin(), g.pasts.end(),
-                         [](const Opportunity& a, const Opportunity& b) { return a.daysRef > b.daysRef; });
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        Draft& d = drafts[gi];
+        collapse(d.ups, true);
+        collapse(d.pasts, false);
+        std::stable_sort(d.ups.begin(), d.ups.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return items[a].daysRef < items[b].daysRef; });
+        std::stable_sort(d.pasts.begin(), d.pasts.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return items[a].daysRef > items[b].daysRef; });
+        OpportunityGroup& g = groups[gi];
+        g.ups.reserve(d.ups.size());
+        for (std::uint32_t i : d.ups) g.ups.push_back(std::move(items[i]));
+        g.pasts.reserve(d.pasts.size());
+        for (std::uint32_t i : d.pasts) g.pasts.push_back(std::move(items[i]));
     }
 
     // 9. Groups by score.
