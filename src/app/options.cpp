@@ -1,6 +1,9 @@
 #include "app/options.hpp"
 
+#include "store/pg_cluster.hpp"
+
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <string_view>
 
@@ -25,6 +28,8 @@ const char* const kUsage =
     "\n"
     "Environment:\n"
     "  STARLEDGER_DATABASE_URL   PostgreSQL server to use (as --database-url)\n"
+    "  PGPASSWORD, PGPASSFILE    its password (or ~/.pgpass); a password inside\n"
+    "                            --database-url is visible to other programs\n"
     "  STARLEDGER_EPHE_PATH      folder of the Swiss Ephemeris data files\n"
     "                            (default: /usr/share/libswe/ephe)\n"
     "  STARLEDGER_GEOCODING_URL  base address of the birthplace search service\n"
@@ -68,6 +73,12 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             auto v = value("--database-url");
             if (!v) return std::unexpected(v.error());
             o.databaseUrl = *v;
+            // Any local program can read our command line (ps,
+            // /proc/<pid>/cmdline): a password in it is overwritten there at
+            // once; the store warns about it and prefers libpq's own sources.
+            char* raw = argv[i];  // the value, or "--database-url=<value>"
+            if (std::string_view(raw).starts_with("--database-url=")) raw += 15;
+            if (auto span = store::passwordSpan(raw)) std::memset(raw + span->first, '*', span->second);
         } else {
             return std::unexpected("unknown option " + std::string(a));
         }

@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::string> databaseUrl;
 };
 
+// A password inside --database-url is overwritten with '*' in argv itself
+// (the returned options keep it), so `ps` stops showing it.
 std::expected<Options, std::string> parseOptions(int argc, char** argv);
 
 extern const char* const kUsage;

@@ -689,10 +689,15 @@ void PgCluster::stop() {
 
 std::expected<void, std::string> PgCluster::restart() {
     std::lock_guard restartLock(m_restartMutex);
+    // Just after a kill the supervisor may not have reaped the server yet:
+    // a server that still answers is fine, one that does not is given a
+    // moment to be seen gone.
+    if (!m_exited && PQping(connectionString("postgres").c_str()) == PQPING_OK) return {};
+    for (int i = 0; i < 400 && !m_exited; ++i) ::usleep(5000);
     {
         std::lock_guard lock(m_stopMutex);
         if (m_stopped) return std::unexpected(std::string("the database server was stopped"));
-        if (!m_exited) return {};
+        if (!m_exited) return std::unexpected(std::string("the database server runs but does not answer"));
         if (m_supervisor.joinable()) m_supervisor.join();
     }
     auto account = serverAccount();
@@ -827,6 +832,14 @@ std::expected<DatabaseServer, std::string> startDatabaseServer(
     if (externalUrl) return DatabaseServer{nullptr, *externalUrl};
     PgClusterOptions o;
     o.clusterDir = clusterDirIn(dataDir);
+    // Sized for one person's practice on a laptop rather than PostgreSQL's
+    // server defaults (128 MB, 100): the whole database of a large practice
+    // (2,000 clients, 20,000 sessions) is about 15 MB, so 32 MB of buffers
+    // hold it all, and the program keeps two connections (interface and alert
+    // worker); the rest leaves room for a reconnection, a backup or a psql
+    // session. Fewer slots also shrink the lock and process tables in
+    // shared memory.
+    o.serverSettings = {"shared_buffers=32MB", "max_connections=20"};
     auto cluster = PgCluster::start(std::move(o));
     if (!cluster) return std::unexpected(cluster.error());
     std::string conn = (*cluster)->connectionString();
