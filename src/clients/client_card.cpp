@@ -2,15 +2,19 @@
 
 namespace sl::workspace {
 
-std::string birthDataLine(const store::Row& client, std::string_view longBirthDate) {
-    std::string line = client.text("name");
+std::string birthDataLine(const Client& client, std::string_view longBirthDate) {
+    std::string line = client.name;
     line += " - ";
     line += longBirthDate;
     line += ", ";
-    line += client.text("birth_time");
+    line += client.birthTime;
     line += ", ";
-    line += client.text("birth_place");
+    line += client.birthPlace;
     return line;
+}
+
+std::string birthDataLine(const store::Row& client, std::string_view longBirthDate) {
+    return birthDataLine(clientFromRow(client), longBirthDate);
 }
 
 const std::array<ChartMenuEntry, 13>& chartMenuEntries() {

@@ -2,6 +2,7 @@
 // What the client card shows beside the row itself: the copied birth-data
 // line, the Charts menu entries, and the open-state of its menu and pickers.
 #include "clients/geocoding.hpp"
+#include "clients/client.hpp"
 #include "store/value.hpp"
 #include "clients/client_form.hpp"
 
@@ -15,6 +16,7 @@ namespace sl::workspace {
 // "Jane Doe - March 21, 1988, 14:30:00, Paris, France": name, " - ", the long
 // birth date (already formatted in the interface language), ", ", the stored
 // birth time, ", ", the birthplace.
+std::string birthDataLine(const Client& client, std::string_view longBirthDate);
 std::string birthDataLine(const store::Row& client, std::string_view longBirthDate);
 
 // One entry of the Charts menu: label and tooltip keys, and what it runs —

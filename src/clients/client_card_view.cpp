@@ -20,8 +20,8 @@ using ui::Icon;
 namespace {
 
 
-void chartsMenu(Html& h, const store::Row& c, const CardMenus& menus, const ui::Texts& t) {
-    const std::string id = c.text("id");
+void chartsMenu(Html& h, const Client& c, const CardMenus& menus, const ui::Texts& t) {
+    const std::string& id = c.id;
     h.open("div", {{"class", "charts-menu"}});
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"id", "charts-menu-button"},
                       {"aria-haspopup", "menu"}, {"aria-expanded", menus.chartsOpen ? "true" : "false"},
@@ -56,20 +56,20 @@ void chartsMenu(Html& h, const store::Row& c, const CardMenus& menus, const ui::
 bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, const Screen& screen) {
     const auto& card = s.slice<SelectedClient>();
     if (!card.client) return false;
-    const store::Row& c = *card.client;
-    const std::string id = c.text("id");
-    const bool active = c.text("status") == "active";
+    const Client c = clientFromRow(*card.client);
+    const std::string& id = c.id;
+    const bool active = c.active();
     const auto& menus = s.slice<CardMenus>();
 
     h.open("article", {{"class", "client-card"}, {"id", "client-card"}, {"data-client", id}});
     h.open("header", {{"class", "notebook-card card-head"}});
     h.open("div", {{"class", "card-title-row"}});
-    h.leaf("h1", {{"class", "serif-heading card-name"}}, c.text("name"));
+    h.leaf("h1", {{"class", "serif-heading card-name"}}, c.name);
     h.leaf("span", {{"class", active ? "card-status is-active" : "card-status is-passive"}},
            t.get(active ? "activeDanisan" : "passiveDanisan"));
     h.close("div");
 
-    const std::string birthLong = longDate(c, "birth_date", t);
+    const std::string birthLong = longDate(c, t);
     h.open("div", {{"class", "card-birth-row"}});
     h.open("span", {{"class", "card-fact"}});
     ui::icon(h, Icon::Calendar);
@@ -79,16 +79,16 @@ bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, cons
     h.open("span", {{"class", "card-fact"}});
     clientIcon(h, ClientIcon::Sun);
     h.leaf("span", {{"class", "fact-label"}}, t.get("birthTimeLabel"));
-    h.leaf("span", {{"class", "fact-value"}}, c.text("birth_time"));
+    h.leaf("span", {{"class", "fact-value"}}, c.birthTime);
     h.close("span");
     h.open("span", {{"class", "card-fact card-place"}});
     ui::icon(h, Icon::MapPin);
     h.leaf("span", {{"class", "fact-label"}}, t.get("birthPlaceLabel"));
-    h.leaf("span", {{"class", "fact-value ellipsis"}, {"title", c.text("birth_place")}}, c.text("birth_place"));
+    h.leaf("span", {{"class", "fact-value ellipsis"}, {"title", c.birthPlace}}, c.birthPlace);
     h.close("span");
     h.close("div");
 
-    const std::string email = c.text("email"), phone = c.text("phone"), referral = c.text("referral_source");
+    const std::string &email = c.email, &phone = c.phone, &referral = c.referralSource;
     if (!email.empty() || !phone.empty() || !referral.empty()) {
         h.open("div", {{"class", "card-contact-row"}});
         if (!email.empty()) {
@@ -108,10 +108,9 @@ bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, cons
         h.close("div");
     }
 
-    auto tags = store::parseTags(c.text("tags"));
-    if (!tags.empty()) {
+    if (!c.tags.empty()) {
         h.open("div", {{"class", "card-tags"}});
-        for (const auto& tag : tags)
+        for (const auto& tag : c.tags)
             h.leaf("button", {{"type", "button"}, {"class", "tag-chip card-tag"}, {"title", t.get("filterByTagTitle")},
                               {"hx-post", "/act/list/tag"}, {"hx-vals", ui::hxVals({{"tag", tag}})}},
                    tag);
@@ -151,7 +150,7 @@ bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, cons
     h.open("button", {{"type", "button"}, {"class", "btn btn-icon btn-danger"}, {"id", "delete-client"},
                       {"title", "Delete Card"}, {"aria-label", "Delete Card"}, {"hx-post", "/act/client/delete"},
                       {"hx-vals", ui::hxVals({{"id", id}})},
-                      {"hx-confirm", c.text("name") + " " + std::string(t.get("confirmDeleteClient"))}});
+                      {"hx-confirm", c.name + " " + std::string(t.get("confirmDeleteClient"))}});
     ui::icon(h, Icon::Trash);
     h.close("button");
     h.close("div");

@@ -154,7 +154,7 @@ void renderClientFormDialog(Html& h, const WorkspaceState& s, const ui::Texts& t
     m.enlarged = s.enlargedDialogs.contains(dialogId);
     m.widthClass = "dialog-client";
     i18n::Collator collator(t.code());
-    auto suggestions = tagSuggestions(s.slice<WorkspaceData>().clients,
+    auto suggestions = tagSuggestions(clientDirectory(s),
                                       [&](std::string_view a, std::string_view b) { return collator(a, b); });
     ui::renderDialog(h, m, t, [&] {
         h.open("form", {{"class", "client-form"}, {"id", "client-form-" + formName},
@@ -267,17 +267,17 @@ void renderRelocationDialog(Html& h, const WorkspaceState& s, const ui::Texts& t
 
 void renderPartnerDialog(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const auto& menus = s.slice<CardMenus>();
-    const store::Row* client = menus.partnerClient ? findClient(s, *menus.partnerClient) : nullptr;
+    const Client* client = menus.partnerClient ? findClientRecord(s, *menus.partnerClient) : nullptr;
     ui::DialogModel m;
     m.id = "partner-picker";
     m.title = std::string(t.get("synastryPick")) + " \u00B7 " +
               std::string(t.get(menus.partnerMode == "composite" ? "compositeBtn" : "synastryBtn"));
     m.widthClass = "dialog-partner";
     ui::renderDialog(h, m, t, [&] {
-        h.leaf("p", {{"class", "partner-line"}}, (client ? client->text("name") : std::string()) + " \u2726 ?");
-        std::vector<const store::Row*> others;
-        for (const auto& c : s.slice<WorkspaceData>().clients)
-            if (!client || c.text("id") != client->text("id")) others.push_back(&c);
+        h.leaf("p", {{"class", "partner-line"}}, (client ? client->name : std::string()) + " \u2726 ?");
+        std::vector<const Client*> others;
+        for (const auto& c : clientDirectory(s))
+            if (!client || c.id != client->id) others.push_back(&c);
         if (others.empty()) {
             h.leaf("p", {{"class", "partner-none"}}, t.get("synastryNeedTwo"));
             return;
@@ -286,9 +286,9 @@ void renderPartnerDialog(Html& h, const WorkspaceState& s, const ui::Texts& t) {
         for (const auto* c : others) {
             h.open("li");
             h.open("button", {{"type", "button"}, {"class", "partner-item"}, {"hx-post", "/act/card/partner"},
-                              {"hx-vals", ui::hxVals({{"id", c->text("id")}})}});
-            h.leaf("span", {{"class", "partner-name"}}, c->text("name"));
-            h.leaf("span", {{"class", "partner-date"}}, shortDate(*c, "birth_date", t));
+                              {"hx-vals", ui::hxVals({{"id", c->id}})}});
+            h.leaf("span", {{"class", "partner-name"}}, c->name);
+            h.leaf("span", {{"class", "partner-date"}}, shortDate(*c, t));
             h.close("button");
             h.close("li");
         }

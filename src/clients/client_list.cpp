@@ -8,22 +8,50 @@
 
 namespace sl::workspace {
 
-bool clientMatches(const store::Row& client, const ClientFilter& filter) {
-    if (!filter.search.empty()) {
-        const std::string needle = store::lowerCase(filter.search);
+namespace {
+
+// The rule with the search text already in lower case ("" = no search).
+bool matchesLowered(const Client& c, std::string_view needle, const ClientFilter& filter) {
+    if (!needle.empty()) {
         bool found = false;
-        for (const char* column : {"name", "birth_place", "email", "tags"}) {
-            if (store::lowerCase(client.text(column)).find(needle) != std::string::npos) {
+        for (const std::string* field : {&c.name, &c.birthPlace, &c.email, &c.tagText}) {
+            if (store::lowerCase(*field).find(needle) != std::string::npos) {
                 found = true;
                 break;
             }
         }
         if (!found) return false;
     }
-    if (filter.status != "all" && client.text("status") != filter.status) return false;
+    if (filter.status != "all" && c.status != filter.status) return false;
     std::string_view tag = store::trimView(filter.tag);
-    if (!tag.empty() && !store::hasTag(store::parseTags(client.text("tags")), tag)) return false;
+    if (!tag.empty() && !store::hasTag(c.tags, tag)) return false;
     return true;
+}
+
+std::vector<Client> records(const store::Rows& rows) {
+    std::vector<Client> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(clientFromRow(r));
+    return out;
+}
+
+}  // namespace
+
+bool clientMatches(const Client& client, const ClientFilter& filter) {
+    const std::string needle = filter.search.empty() ? std::string() : store::lowerCase(filter.search);
+    return matchesLowered(client, needle, filter);
+}
+
+bool clientMatches(const store::Row& client, const ClientFilter& filter) {
+    return clientMatches(clientFromRow(client), filter);
+}
+
+std::vector<const Client*> matchingClients(const std::vector<Client>& clients, const ClientFilter& filter) {
+    const std::string needle = filter.search.empty() ? std::string() : store::lowerCase(filter.search);
+    std::vector<const Client*> out;
+    for (const auto& c : clients)
+        if (matchesLowered(c, needle, filter)) out.push_back(&c);
+    return out;
 }
 
 store::Rows filterClients(const store::Rows& clients, const ClientFilter& filter) {
@@ -49,6 +77,16 @@ std::size_t nextListRequest(std::size_t shown, std::size_t requestedBefore) {
     return std::max(requestedBefore, std::max(shown, kClientListPage) + kClientListPage);
 }
 
+StatusCounts statusCounts(const std::vector<Client>& clients) {
+    StatusCounts n;
+    for (const auto& c : clients) {
+        ++n.all;
+        if (c.status == "active") ++n.active;
+        else if (c.status == "passive") ++n.passive;
+    }
+    return n;
+}
+
 StatusCounts statusCounts(const store::Rows& clients) {
     StatusCounts n;
     for (const auto& c : clients) {
@@ -60,15 +98,20 @@ StatusCounts statusCounts(const store::Rows& clients) {
     return n;
 }
 
-std::vector<std::string> tagSuggestions(const store::Rows& clients,
+std::vector<std::string> tagSuggestions(const std::vector<Client>& clients,
                                         const std::function<bool(std::string_view, std::string_view)>& less) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     for (const auto& c : clients)
-        for (auto& tag : store::parseTags(c.text("tags")))
-            if (seen.insert(store::lowerCase(tag)).second) out.push_back(std::move(tag));
+        for (const auto& tag : c.tags)
+            if (seen.insert(store::lowerCase(tag)).second) out.push_back(tag);
     if (less) std::stable_sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return less(a, b); });
     return out;
+}
+
+std::vector<std::string> tagSuggestions(const store::Rows& clients,
+                                        const std::function<bool(std::string_view, std::string_view)>& less) {
+    return tagSuggestions(records(clients), less);
 }
 
 std::vector<std::string> remainingSuggestions(const std::vector<std::string>& suggestions,

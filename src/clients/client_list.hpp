@@ -1,6 +1,7 @@
 #pragma once
 // The sidebar's client list: which clients the search, status switch and tag
 // filter let through, the status counts, and the tag suggestions.
+#include "clients/client.hpp"
 #include "store/value.hpp"
 
 #include <cstddef>
@@ -20,7 +21,11 @@ struct ClientFilter {
 // The search text (lower case) occurs in the name, birthplace, e-mail or tag
 // text (lower case); the status matches; the parsed tags hold the trimmed tag
 // filter in any letter case.
+bool clientMatches(const Client& client, const ClientFilter& filter);
 bool clientMatches(const store::Row& client, const ClientFilter& filter);
+// The matching records, in list order (no record is copied): what the list
+// draws from on every render.
+std::vector<const Client*> matchingClients(const std::vector<Client>& clients, const ClientFilter& filter);
 // The clients that match, in list order.
 store::Rows filterClients(const store::Rows& clients, const ClientFilter& filter);
 // The same, as pointers into `clients` (no row is copied): what the list draws
@@ -49,11 +54,14 @@ struct StatusCounts {
     int all = 0, active = 0, passive = 0;
 };
 // Over all clients, whatever the search and tag filter.
+StatusCounts statusCounts(const std::vector<Client>& clients);
 StatusCounts statusCounts(const store::Rows& clients);
 
 // Every distinct tag of all clients (distinct in lower case; the first
 // spelling met in list order wins), sorted with `less` (the interface
 // language's collation).
+std::vector<std::string> tagSuggestions(const std::vector<Client>& clients,
+                                        const std::function<bool(std::string_view, std::string_view)>& less);
 std::vector<std::string> tagSuggestions(const store::Rows& clients,
                                         const std::function<bool(std::string_view, std::string_view)>& less);
 

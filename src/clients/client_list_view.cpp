@@ -39,6 +39,21 @@ std::string formatStored(const store::Row& row, const char* column, i18n::DateFo
 
 }  // namespace
 
+namespace {
+
+std::string formatBirthDate(const Client& c, i18n::DateFormat format, const ui::Texts& t) {
+    if (!c.birthDate) return c.birthDateText;  // none (""), or shown as stored
+    using namespace std::chrono;
+    return i18n::formatDate(year_month_day{year{c.birthDate->year}, month{static_cast<unsigned>(c.birthDate->month)},
+                                           day{static_cast<unsigned>(c.birthDate->day)}},
+                            format, t.code());
+}
+
+}  // namespace
+
+std::string shortDate(const Client& c, const ui::Texts& t) { return formatBirthDate(c, i18n::DateFormat::Short, t); }
+std::string longDate(const Client& c, const ui::Texts& t) { return formatBirthDate(c, i18n::DateFormat::Long, t); }
+
 std::string shortDate(const store::Row& row, const char* column, const ui::Texts& t) {
     return formatStored(row, column, i18n::DateFormat::Short, t);
 }
@@ -120,9 +135,8 @@ void renderClientAssets(Html& h, const WorkspaceState&, const ui::Texts&) {
 }
 
 void renderTagFilter(Html& h, const WorkspaceState& s, const ui::Texts& t) {
-    const auto& data = s.slice<WorkspaceData>();
     i18n::Collator collator(t.code());
-    auto tags = tagSuggestions(data.clients, [&](std::string_view a, std::string_view b) { return collator(a, b); });
+    auto tags = tagSuggestions(clientDirectory(s), [&](std::string_view a, std::string_view b) { return collator(a, b); });
     if (tags.empty()) return;
     const bool chosen = !store::trimView(s.tagFilter).empty();
     h.open("label", {{"class", chosen ? "tag-filter is-on" : "tag-filter"}});
@@ -147,34 +161,33 @@ namespace {
 // {"id":"…"} for a row's buttons.
 std::string idVals(const std::string& id) { return ui::hxVals("id", id); }
 
-void renderClientRow(Html& h, const store::Row& c, bool selected, const ui::Texts& t) {
-    const std::string id = c.text("id");
+void renderClientRow(Html& h, const Client& c, bool selected, const ui::Texts& t) {
+    const std::string& id = c.id;
     const std::string vals = idVals(id);
-    const bool passive = c.text("status") == "passive";
+    const bool passive = c.passive();
     h.open("li", {{"class", selected ? "client-item is-selected" : "client-item"}, {"id", "client-" + id}});
     h.open("button", {{"type", "button"}, {"class", "client-row"}, {"hx-post", "/act/client/open"},
                       {"hx-vals", vals}, {"aria-current", selected ? "true" : "false"}});
     h.open("span", {{"class", "client-row-head"}});
-    h.leaf("span", {{"class", "client-name"}}, c.text("name"));
+    h.leaf("span", {{"class", "client-name"}}, c.name);
     h.leaf("span", {{"class", passive ? "status-pill is-passive" : "status-pill is-active"}},
            t.get(passive ? "passive" : "active"));
     h.close("span");
     h.open("span", {{"class", "client-meta"}});
     rowIcon(h, RowIcon::Calendar);
-    h.leaf("span", {}, shortDate(c, "birth_date", t));
+    h.leaf("span", {}, shortDate(c, t));
     h.close("span");
     h.open("span", {{"class", "client-meta client-place"}});
     rowIcon(h, RowIcon::MapPin);
-    h.leaf("span", {{"class", "ellipsis"}}, c.text("birth_place"));
+    h.leaf("span", {{"class", "ellipsis"}}, c.birthPlace);
     h.close("span");
-    auto tags = store::parseTags(c.text("tags"));
-    if (!tags.empty()) {
+    if (!c.tags.empty()) {
         h.open("span", {{"class", "client-tags"}});
-        for (const auto& tag : tags) h.leaf("span", {{"class", "tag-chip small"}}, tag);
+        for (const auto& tag : c.tags) h.leaf("span", {{"class", "tag-chip small"}}, tag);
         h.close("span");
     }
     h.close("button");
-    if (passive && !c.text("email").empty()) {
+    if (passive && !c.email.empty()) {
         h.open("button", {{"type", "button"}, {"class", "btn-icon envelope"}, {"title", t.get("reengageEmail")},
                           {"aria-label", t.get("reengageEmail")}, {"hx-post", "/act/client/reengage"},
                           {"hx-vals", vals}});
@@ -190,7 +203,7 @@ void renderClientListSlot(Html& h, const WorkspaceState& s, const ui::Texts& t) 
     const auto& data = s.slice<WorkspaceData>();
     const std::string selected = s.slice<SelectedClient>().id();
     ClientFilter filter{s.search, s.statusFilter, s.tagFilter};
-    const auto rows = matchingClients(data.clients, filter);
+    const auto rows = matchingClients(clientDirectory(s), filter);
 
     if (rows.empty()) {
         // A <section>, not a <div>: the morph must not turn the page's
@@ -211,8 +224,8 @@ void renderClientListSlot(Html& h, const WorkspaceState& s, const ui::Texts& t) 
     const ListWindow window = listWindow(rows.size(), s.listRequested);
     h.open("ul", {{"class", "client-rows"}, {"aria-label", t.get("clientJournal")}});
     for (std::size_t i = 0; i < window.shown; ++i) {
-        const store::Row& c = *rows[i];
-        renderClientRow(h, c, !selected.empty() && c.text("id") == selected, t);
+        const Client& c = *rows[i];
+        renderClientRow(h, c, !selected.empty() && c.id == selected, t);
     }
     h.close("ul");
     if (window.more) {

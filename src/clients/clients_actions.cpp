@@ -565,9 +565,11 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
     f->registry = &shell.actions;
     std::shared_ptr<const ClientsFeature> feature = f;
 
-    // The status switch counts every client (after the shell's reload).
+    // After the shell's reload of the lists: the client records, once, and
+    // the status switch's counts over every client.
     shell.workspace.onReload([](WorkspaceState& s) {
-        const StatusCounts n = statusCounts(s.slice<WorkspaceData>().clients);
+        rebuildClientDirectory(s);
+        const StatusCounts n = statusCounts(clientDirectory(s));
         s.counts = {n.all, n.active, n.passive};
     });
     addViews(shell.screen, feature);

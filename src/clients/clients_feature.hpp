@@ -18,6 +18,7 @@
 #include "ui/links.hpp"
 #include "clients/geocoding.hpp"
 #include "clients/birthdays.hpp"
+#include "clients/client.hpp"
 #include "clients/client_card.hpp"
 #include "clients/client_form.hpp"
 #include "workspace/shell.hpp"
@@ -107,6 +108,9 @@ enum class RowIcon { Calendar, MapPin, Mail, Message };
 void rowIcon(ui::Html& h, RowIcon which);
 void renderRowIconSymbols(ui::Html& h);
 
+// Short and long birth dates of a client in the interface language.
+std::string shortDate(const Client& client, const ui::Texts& t);
+std::string longDate(const Client& client, const ui::Texts& t);
 // Short and long dates of a stored calendar date in the interface language.
 std::string shortDate(const store::Row& row, const char* column, const ui::Texts& t);
 std::string longDate(const store::Row& row, const char* column, const ui::Texts& t);

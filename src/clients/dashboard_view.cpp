@@ -106,8 +106,8 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, {"hx-post", "/act/client/reach-out"},
                           {"hx-vals", ui::hxVals({{"id", b.clientId}, {"date", b.nextBirthdayIso}})}},
                t.get("reachOut"));
-        const store::Row* row = findClient(s, b.clientId);
-        if (row && !whatsAppDigits(row->text("phone")).empty()) {
+        const Client* client = findClientRecord(s, b.clientId);
+        if (client && !whatsAppDigits(client->phone).empty()) {
             h.open("button", {{"type", "button"}, {"class", "btn-icon whatsapp"}, {"title", "WhatsApp"},
                               {"aria-label", "WhatsApp"}, {"hx-post", "/act/client/whatsapp"},
                               {"hx-vals", ui::hxVals({{"id", b.clientId}})}});

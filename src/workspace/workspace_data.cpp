@@ -134,8 +134,11 @@ void returnToDashboard(WorkspaceState& s) {
 }
 
 const store::Row* findClient(const WorkspaceState& s, std::string_view id) {
-    for (const auto& c : s.slice<WorkspaceData>().clients)
-        if (c.text("id") == id) return &c;
+    // Compared in place: a copy of every id would cost more than the search.
+    for (const auto& c : s.slice<WorkspaceData>().clients) {
+        const store::Value& v = c["id"];
+        if (v.isText() ? v.asText() == id : c.text("id") == id) return &c;
+    }
     return nullptr;
 }
 
