@@ -50,6 +50,8 @@ std::string localeOr(std::string_view l) { return l.empty() ? i18n::systemNumber
 
 // ---- the chart -------------------------------------------------------------------
 
+// SVG elements are written with an end tag: inside an HTML page an SVG element
+// without "/>" or "</tag>" would hold everything after it.
 void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t, std::string_view numberLocale) {
     using namespace chart;
     const std::string locale = localeOr(numberLocale);
@@ -79,7 +81,7 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
     for (double k : {0.0, 0.25, 0.5, 0.75, 1.0}) {
         const double value = std::round(top * k);
         const std::string y = num(yOf(value));
-        h.empty("line", {{"x1", "48"}, {"x2", "704"}, {"y1", y}, {"y2", y}, {"stroke", "#E3DFD5"}, {"stroke-width", "1"}});
+        h.leaf("line", {{"x1", "48"}, {"x2", "704"}, {"y1", y}, {"y2", y}, {"stroke", "#E3DFD5"}, {"stroke-width", "1"}}, "");
         h.leaf("text", {{"x", "42"}, {"y", num(yOf(value) + 3)}, {"text-anchor", "end"}, {"font-size", "9"},
                         {"fill", "#8E9691"}, {"font-family", "ui-sans-serif, system-ui"}},
                i18n::formatInteger(static_cast<std::int64_t>(value), locale));
@@ -96,9 +98,9 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
             const auto amount = month.byCurrency[r].amount;
             if (amount == 0) continue;
             const double height = static_cast<double>(amount) / top * kPlotHeight;
-            h.empty("rect", {{"x", num(start + static_cast<double>(r) * f)}, {"y", num(kBaseline - height)},
+            h.leaf("rect", {{"x", num(start + static_cast<double>(r) * f)}, {"y", num(kBaseline - height)},
                              {"width", num(std::max(1.0, f - 1.5))}, {"height", num(height)}, {"rx", "1.5"},
-                             {"fill", currencyColour(r)}});
+                             {"fill", currencyColour(r)}}, "");
         }
         h.close("g");
     }
@@ -110,13 +112,13 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
             if (!points.empty()) points += ' ';
             points += num(xOf(m)) + "," + num(yOf(static_cast<double>(series.months[static_cast<std::size_t>(m)].byCurrency[r].amount)));
         }
-        h.empty("polyline", {{"points", points}, {"fill", "none"}, {"stroke", currencyColour(r)},
-                             {"stroke-width", "1.2"}, {"stroke-dasharray", "3 3"}, {"opacity", "0.5"}});
+        h.leaf("polyline", {{"points", points}, {"fill", "none"}, {"stroke", currencyColour(r)},
+                             {"stroke-width", "1.2"}, {"stroke-dasharray", "3 3"}, {"opacity", "0.5"}}, "");
         for (int m = 0; m < 12; ++m) {
             const auto amount = series.months[static_cast<std::size_t>(m)].byCurrency[r].amount;
             if (amount <= 0) continue;
-            h.empty("circle", {{"cx", num(xOf(m))}, {"cy", num(yOf(static_cast<double>(amount)))}, {"r", "1.8"},
-                               {"fill", currencyColour(r)}});
+            h.leaf("circle", {{"cx", num(xOf(m))}, {"cy", num(yOf(static_cast<double>(amount)))}, {"r", "1.8"},
+                               {"fill", currencyColour(r)}}, "");
         }
     }
 
@@ -133,9 +135,9 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
         std::string label = month.label;
         for (const auto& c : month.byCurrency)
             if (c.amount > 0) label += ", " + moneyText(c.currency, c.amount, locale);
-        h.empty("rect", {{"class", "rev-zone rev-z" + std::to_string(m)}, {"x", num(kLeft + kSlot * m)}, {"y", "16"},
+        h.leaf("rect", {{"class", "rev-zone rev-z" + std::to_string(m)}, {"x", num(kLeft + kSlot * m)}, {"y", "16"},
                          {"width", num(kSlot)}, {"height", "256"}, {"fill", "transparent"}, {"tabindex", "0"},
-                         {"role", "img"}, {"aria-label", label}});
+                         {"role", "img"}, {"aria-label", label}}, "");
     }
     h.close("svg");
 
@@ -242,7 +244,7 @@ void renderPracticeHealth(Html& h, const PracticeHealth& p, bool coachingAvailab
     }
     h.close("div");
     if (coachingAvailable && (p.target > 0 || p.dormantCount > 0))
-        h.leaf("button", {{"type", "button"}, {"class", "btn btn-secondary"}, {"hx-post", "/act/practice/coach"}},
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-secondary"}, {"hx-post", "/act/revenue/coach"}},
                t.get("coachingBtn"));
     h.close("section");
 }
@@ -327,7 +329,7 @@ void headerRow(Html& h, std::span<const Column> columns, const ExplorerViewModel
         const bool sorted = m.sort.key == key;
         h.open("th", {{"scope", "col"},
                       {"aria-sort", sorted ? (m.sort.ascending ? "ascending" : "descending") : "none"}});
-        h.open("button", {{"type", "button"}, {"class", "explorer-sort"}, {"hx-post", "/act/practice/explorer-sort"},
+        h.open("button", {{"type", "button"}, {"class", "explorer-sort"}, {"hx-post", "/act/explorer/sort"},
                           {"hx-vals", vals({{"key", std::string(key)}})}});
         h.text(t.get(c.header));
         if (sorted) h.leaf("span", {{"class", "explorer-arrow"}, {"aria-hidden", "true"}}, m.sort.ascending ? " ▲" : " ▼");
@@ -339,7 +341,7 @@ void headerRow(Html& h, std::span<const Column> columns, const ExplorerViewModel
 }
 
 void openClientButton(Html& h, const std::string& id, std::string_view name) {
-    h.leaf("button", {{"type", "button"}, {"class", "explorer-link"}, {"hx-post", "/act/practice/explorer-open-client"},
+    h.leaf("button", {{"type", "button"}, {"class", "explorer-link"}, {"hx-post", "/act/explorer/open-client"},
                       {"hx-vals", vals({{"client", id}})}},
            name);
 }
@@ -398,7 +400,7 @@ void renderExplorerDialog(Html& h, const ExplorerViewModel& m, const ui::Texts& 
         auto tab = [&](ExplorerTab which, const char* key, std::size_t count) {
             const bool on = m.tab == which;
             h.open("button", {{"type", "button"}, {"role", "tab"}, {"class", on ? "explorer-tab is-on" : "explorer-tab"},
-                              {"aria-selected", on ? "true" : "false"}, {"hx-post", "/act/practice/explorer-tab"},
+                              {"aria-selected", on ? "true" : "false"}, {"hx-post", "/act/explorer/tab"},
                               {"hx-vals", vals({{"tab", std::string(tabKey(which))}})}});
             h.text(t.get(key));
             h.leaf("span", {{"class", "explorer-count"}}, std::to_string(count));
@@ -412,16 +414,16 @@ void renderExplorerDialog(Html& h, const ExplorerViewModel& m, const ui::Texts& 
         ui::icon(h, Icon::Search);
         h.empty("input", {{"type", "search"}, {"name", "search"}, {"id", "explorer-search"}, {"value", m.search},
                           {"placeholder", t.get("searchClient")}, {"aria-label", t.get("searchClient")},
-                          {"autocomplete", "off"}, {"hx-post", "/act/practice/explorer-search"},
+                          {"autocomplete", "off"}, {"hx-post", "/act/explorer/search"},
                           {"hx-trigger", "input changed delay:200ms, search"}});
         h.close("label");
         h.open("button", {{"type", "button"}, {"class", "btn btn-secondary btn-small"}, {"id", "explorer-copy"},
-                          {"data-copy-action", "/act/practice/explorer-csv-text"},
+                          {"data-copy-action", "/act/explorer/csv-text"},
                           {"data-copied", t.get("explorerCopied")}});
         h.text(t.get("explorerCopyCsv"));
         h.close("button");
         h.open("button", {{"type", "button"}, {"class", "btn btn-secondary btn-small"}, {"id", "explorer-download"},
-                          {"hx-post", "/act/practice/explorer-download"}});
+                          {"hx-post", "/act/explorer/download"}});
         ui::icon(h, Icon::Download);
         h.text(t.get("explorerDownloadCsv"));
         h.close("button");
@@ -452,7 +454,7 @@ void renderExplorerDialog(Html& h, const ExplorerViewModel& m, const ui::Texts& 
             // names the row count so a morph never reuses it for the next one.
             const std::string count = std::to_string(shown);
             h.open("div", {{"id", "explorer-more-" + count}, {"class", "list-more"},
-                           {"hx-post", "/act/practice/explorer-more"}, {"hx-trigger", "intersect once"},
+                           {"hx-post", "/act/explorer/more"}, {"hx-trigger", "intersect once"},
                            {"hx-vals", vals({{"shown", count}})}, {"aria-hidden", "true"}});
             h.leaf("span", {{"class", "spinner"}}, "");
             h.close("div");

@@ -89,6 +89,9 @@ TEST(RevenueChart, TwoCurrenciesInOneMonthSideBySideOnOneScale) {
     const auto tip = svg.substr(svg.find("class=\"rev-tip rev-t2\""));
     EXPECT_NE(tip.find("$150"), std::string::npos);
     EXPECT_NE(tip.find("€90"), std::string::npos);
+    // Every SVG element is closed: inside HTML an unclosed one would swallow the rest.
+    for (const char* tag : {"rect", "line", "polyline", "circle", "text", "g"})
+        EXPECT_EQ(count(svg, std::string("<") + tag + " "), count(svg, std::string("</") + tag + ">")) << tag;
     // The screen-reader table holds every month.
     EXPECT_EQ(count(svg, "<th scope=\"row\">"), 12u);
 }
