@@ -3,7 +3,7 @@
 // (two bars, a tooltip on hover and on keyboard focus); the data explorer from
 // both dashboard cards: numeric name order, a header press, a literal search,
 // the Sessions tab, Download CSV (byte-order mark, 13 + 1 columns) and Copy
-// as CSV (clipboard, "Copied!").
+// as CSV (clipboard, "Copied!"); a name in the table opens the client's card.
 //   node practice_flow.mjs <starledger executable>
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -140,6 +140,11 @@ try {
   await expectText("#explorer-copy", "Copied!");
   const clip = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(clip, csv);
+
+  // A client's name opens the card and closes the explorer.
+  await page.locator("#explorer-table .explorer-link", { hasText: "Client 2" }).click();
+  await page.waitForSelector("#dialog-explorer", { state: "detached" });
+  await expectText("#session-timeline", "Love");
   console.log("practice flow: ok");
 } catch (e) {
   failed = e;
