@@ -1,0 +1,193 @@
+// The outreach screen without a database: the panel drawn from records, and
+// the composer driven through its routes (opened from an opportunity, its
+// draft, the links it hands to the system, a client without an address),
+// and the dismissal of a dormant client.
+#include "i18n/texts.hpp"
+#include "outreach/outreach_feature.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sl::outreach {
+namespace {
+
+using store::CalendarDate;
+using workspace::WorkspaceState;
+
+// 2026-12-15T10:00:00Z.
+constexpr std::int64_t kNow = 1797328800000;
+
+CalendarDate inDays(int n) { return CalendarDate::fromDaysSinceEpoch(CalendarDate{2026, 12, 15}.daysSinceEpoch() + n); }
+
+struct Recorder : ui::NativeServices {
+    std::vector<std::string> opened;
+    std::expected<bool, std::string> savePdf(const std::vector<std::uint8_t>&, const std::string&) override {
+        return false;
+    }
+    std::expected<bool, std::string> saveText(const std::string&, const std::string&) override { return false; }
+    std::expected<void, std::string> openExternal(const std::string& url) override {
+        opened.push_back(url);
+        return {};
+    }
+};
+
+class OutreachScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OutreachWiring wiring;
+        wiring.saveDismissed = [this](const std::map<std::string, std::string>& m) { saved = m; };
+        registerOutreach(shell, wiring);
+        workspace.edit([&](WorkspaceState& s) {
+            s.texts = i18n::textsFor("en");
+            s.clock.fix(kNow);
+            s.db = workspace::DbPhase::Ready;
+            auto& st = s.slice<OutreachState>();
+            OutreachClient jo;
+            jo.id = "c1";
+            jo.name = "Jo \"JJ\" Smith & Co";
+            jo.status = "active";
+            jo.email = "jo@example.org";
+            jo.phone = "+1 (555) 010-2030";
+            OutreachClient quiet;
+            quiet.id = "c2";
+            quiet.name = "Quiet Client";
+            quiet.status = "active";
+            st.clients = {jo, quiet};
+            OutreachSession old;
+            old.id = "s1";
+            old.clientId = "c2";
+            old.date = inDays(-130);
+            st.sessions = {old};
+            OutreachAlert a;
+            a.id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+            a.clientId = "c1";
+            a.clientName = jo.name;
+            a.transitName = "Transit Neptune \u25A1 Natal Moon";
+            a.targetDate = inDays(5);
+            a.status = "pending";
+            st.alerts = {a};
+            ++st.generation;
+        });
+    }
+
+    std::string renderPanel() {
+        return workspace.read([](const WorkspaceState& s) {
+            ui::Html h;
+            renderOutreachPanel(h, s, s.texts);
+            return h.take();
+        });
+    }
+    std::string renderDialogs() {
+        return workspace.read([](const WorkspaceState& s) {
+            ui::Html h;
+            renderComposer(h, s, s.texts);
+            return h.take();
+        });
+    }
+
+    void act(const std::string& area, const std::string& action, std::multimap<std::string, std::string> fields) {
+        const workspace::ActionHandler* handler = actions.find(area, action);
+        ASSERT_NE(handler, nullptr) << area << "/" << action;
+        workspace::Form form(fields);
+        ui::PageEvents events;
+        workspace::ActionContext cx(workspace, services, events, form);
+        (*handler)(cx);
+    }
+
+    workspace::Workspace workspace;
+    workspace::Screen screen;
+    workspace::ActionRegistry actions;
+    workspace::Shell shell{workspace, screen, actions};
+    Recorder services;
+    std::map<std::string, std::string> saved;
+};
+
+TEST_F(OutreachScreen, PanelListsTheComingTransitWithItsButtonsAndTheDormantClient) {
+    const std::string html = renderPanel();
+    EXPECT_NE(html.find("Upcoming Transits &amp; Cycles"), std::string::npos);
+    EXPECT_NE(html.find("Jo &quot;JJ&quot; Smith &amp; Co"), std::string::npos);
+    EXPECT_NE(html.find("Transit Neptune \u25A1 Natal Moon"), std::string::npos);
+    EXPECT_NE(html.find("5 days from now (Dec 20)"), std::string::npos);
+    EXPECT_NE(html.find("/act/outreach/contacted"), std::string::npos);
+    EXPECT_NE(html.find("op-whatsapp"), std::string::npos);
+    EXPECT_NE(html.find("Dormant client (no recent session)"), std::string::npos);
+    EXPECT_NE(html.find("130 days since last session"), std::string::npos);
+    // Due within a week and not contacted: offered to the notification script.
+    EXPECT_NE(html.find("data-tag=\"0f8fad5b-d9cb-469f-a165-70867728950e-2026-12-15\""), std::string::npos);
+}
+
+TEST_F(OutreachScreen, AContactedAlertShowsItsBadgeAndNoContactButton) {
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.alerts[0].status = "contacted";
+        ++st.generation;
+    });
+    const std::string html = renderPanel();
+    EXPECT_NE(html.find("\u2713 Contacted"), std::string::npos);
+    EXPECT_EQ(html.find("/act/outreach/contacted"), std::string::npos);
+    EXPECT_EQ(html.find("data-tag="), std::string::npos);
+}
+
+TEST_F(OutreachScreen, EmptyPanelSaysSo) {
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.alerts.clear();
+        st.sessions.clear();
+        ++st.generation;
+    });
+    EXPECT_NE(renderPanel().find("No active clients currently entering critical transit returns."), std::string::npos);
+}
+
+TEST_F(OutreachScreen, ComposerOpensPrefilledFromTheOpportunityAndItsMailtoCarriesSubjectAndBody) {
+    act("outreach", "compose", {{"client", "c1"}, {"key", "transit-0f8fad5b-d9cb-469f-a165-70867728950e"}});
+    const auto c = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer; });
+    ASSERT_TRUE(c.open);
+    EXPECT_EQ(c.templateIndex, 4);  // Neptune … Moon: the Progressed Moon template
+    EXPECT_TRUE(c.subject.starts_with("Soul Evolution"));
+    EXPECT_NE(c.body.find("Transit Neptune \u25A1 Natal Moon becomes exact on December 20, 2026"), std::string::npos);
+    EXPECT_NE(renderDialogs().find("Jo &quot;JJ&quot; Smith &amp; Co &lt;jo@example.org&gt;"), std::string::npos);
+
+    act("outreach", "send", {{"via", "mailto"}, {"subject", c.subject}, {"body", c.body}});
+    ASSERT_EQ(services.opened.size(), 1u);
+    const std::string& url = services.opened[0];
+    EXPECT_TRUE(url.starts_with("mailto:jo@example.org?subject=Soul%20Evolution")) << url;
+    EXPECT_NE(url.find("&body=Dear%20Jo%20%22JJ%22%20Smith%20%26%20Co%2C%0D%0A%0D%0A"), std::string::npos) << url;
+    EXPECT_EQ(url.find('"'), std::string::npos);
+    EXPECT_EQ(url.find(' '), std::string::npos);
+}
+
+TEST_F(OutreachScreen, ChangingTheOfferReplacesHandEdits) {
+    act("outreach", "compose", {{"client", "c1"}});
+    act("outreach", "composer-edit", {{"body", "my own words"}});
+    EXPECT_EQ(workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer.body; }),
+              "my own words");
+    act("outreach", "composer", {{"offer", "14"}, {"custom", "Code COSMIC40"}});
+    const auto body = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer.body; });
+    EXPECT_NE(body.find("Code COSMIC40\n\nBest regards,\n[Your Name]"), std::string::npos);
+    EXPECT_THROW(act("outreach", "composer", {{"offer", "15"}}), workspace::BadRequest);
+}
+
+TEST_F(OutreachScreen, WithoutAnAddressTheSendButtonsAreDisabledAndSendNothing) {
+    act("outreach", "compose", {{"client", "c2"}, {"template", "3"}, {"transit-name", "Solar Return"},
+                                {"transit-date", "2027-01-02"}});
+    const std::string html = renderDialogs();
+    EXPECT_NE(html.find("disabled title=\"This client has no e-mail address."), std::string::npos);
+    act("outreach", "send", {{"via", "gmail"}});
+    EXPECT_TRUE(services.opened.empty());
+}
+
+TEST_F(OutreachScreen, DismissingADormantClientStoresTheDateAndHidesIt) {
+    act("outreach", "dismiss-op", {{"key", "dormant-c2"}});
+    EXPECT_EQ(saved, (std::map<std::string, std::string>{{"dormant-c2", "2026-12-15"}}));
+    EXPECT_EQ(renderPanel().find("Quiet Client"), std::string::npos);
+    EXPECT_THROW(act("outreach", "dismiss-op", {{"key", "transit-x"}}), workspace::BadRequest);
+}
+
+TEST_F(OutreachScreen, WhatsAppLinkGoesThroughTheSystemOpener) {
+    act("outreach", "whatsapp", {{"key", "transit-0f8fad5b-d9cb-469f-a165-70867728950e"}});
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_TRUE(services.opened[0].starts_with("https://wa.me/15550102030?text=Hi%20Jo%20%22JJ%22")) << services.opened[0];
+}
+
+}  // namespace
+}  // namespace sl::outreach
