@@ -1,0 +1,31 @@
+#pragma once
+// The backup row of the sidebar ("Export" and "Import" under "New Client
+// Card") and the sample practice behind "Load Demo Data" in the empty list.
+//
+// Routes (POST /act/…):
+//   backup/export             writes the file through saveText (a save dialog
+//                             in the window, a one-time download in a browser)
+//   backup/import  file       checks the whole chosen file; a refused file
+//                             gets an alert saying what and where, a good one
+//                             the page's confirmation (confirmWipe), which on
+//                             yes sends the same file to backup/restore
+//   backup/restore file       checks it again and replaces the database in
+//                             one transaction; then the dashboard, the reload
+//                             and the alert refresh
+//   backup/demo               the sample practice, only into an empty database
+#include "ui/html.hpp"
+#include "ui/texts.hpp"
+#include "workspace/shell.hpp"
+
+namespace sl::backup {
+
+// The id of the hidden file input; the confirmation sends its file again.
+inline constexpr const char* kFileInputId = "backup-file";
+
+// The actions reach the database through the shell (cx.database()) and take
+// the export's time from the workspace clock.
+void registerBackup(workspace::Shell& shell);
+
+void renderBackupRow(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+
+}  // namespace sl::backup
