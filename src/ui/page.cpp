@@ -33,7 +33,7 @@ void renderPage(Html& h, const PageModel& m, const std::function<void()>& body) 
     h.leaf("script", {{"src", "/app.js"}, flag("defer")}, "");
     for (const auto& src : m.scripts) h.leaf("script", {{"src", src}, flag("defer")}, "");
     h.close("head");
-    h.open("body", {{"hx-ext", "morph"}});
+    h.open("body", {{"hx-ext", "morph"}, {"data-sl-failed", m.failedText}, {"data-sl-offline", m.offlineText}});
     if (body) body();
     h.close("body");
     h.close("html");

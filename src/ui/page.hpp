@@ -18,6 +18,11 @@ struct PageModel {
     // app.js (same origin only: the page runs under default-src 'self').
     std::vector<std::string> stylesheets;
     std::vector<std::string> scripts;
+    // What the page says when an action fails without a message of the
+    // server's own (`failedText`) or the server does not answer at all
+    // (`offlineText`); app.js reads them from the body.
+    std::string failedText;
+    std::string offlineText;
 };
 
 void renderPage(Html& h, const PageModel& model, const std::function<void()>& body);

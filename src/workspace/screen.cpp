@@ -210,6 +210,10 @@ void Screen::renderDialogs(Html& h, const WorkspaceState& s) const {
 
 void Screen::renderApp(Html& h, const WorkspaceState& s) const {
     h.open("div", {{"id", "app"}, {"class", "app"}});
+    // Always present, so the page can show it at once when an action comes
+    // back refused for a lost database server (app.js), before any redraw.
+    h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},
+           s.texts.get("databaseLostBanner"));
     renderSidebar(h, s);
     renderMain(h, s);
     renderDialogs(h, s);
@@ -244,6 +248,8 @@ std::string Screen::renderDocument(const WorkspaceState& s) const {
     page.description = std::string(s.texts.get("pageDescription"));
     page.stylesheets = m_stylesheets;
     page.scripts = m_scripts;
+    page.failedText = std::string(s.texts.get("actionFailed"));
+    page.offlineText = std::string(s.texts.get("connectionLost"));
     ui::renderPage(h, page, [&] { renderApp(h, s); });
     return h.take();
 }

@@ -35,6 +35,9 @@ struct WorkspaceState {
     // line, after Failed the error text stands where the data would be.
     DbPhase db = DbPhase::Loading;
     std::string dbError;
+    // The database server went away and could not be reached again (as of the
+    // last change cycle): a banner says that changes cannot be saved.
+    bool dbLost = false;
 
     // The astrologer's settings, current values for this run.
     Settings settings;

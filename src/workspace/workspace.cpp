@@ -41,6 +41,7 @@ void Workspace::changeCycle(WorkspaceState& state, Change change, const ReloadSc
         } catch (const std::exception& e) {
             store::logError("Error loading data:", e.what());
         }
+        state.dbLost = db->lost();
     }
     for (auto& hook : m_reloadHooks) {
         try {

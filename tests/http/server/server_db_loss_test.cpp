@@ -50,13 +50,19 @@ protected:
         ASSERT_TRUE(db->open());
         ws.edit([](workspace::WorkspaceState& s) {
             s.texts = ui::Texts("en", std::make_shared<ui::TextTable>(ui::TextTable{
-                                          {"databaseUnavailable", "Not saved: the database server is gone."}}));
+                                          {"databaseUnavailable", "Not saved: the database server is gone."},
+                                          {"databaseLostBanner", "Changes cannot be saved."},
+                                          {"actionFailed", "That did not work."},
+                                          {"connectionLost", "No answer."}}));
         });
+        ws.setDatabase([this] { return db.get(); });
+        ws.databaseOpened(true, "");
         // Like a feature's save: the failure is logged and the action goes on.
         actions.add("test", "save", [this](workspace::ActionContext& cx) {
             (void)db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place) "
                             "VALUES ($1, '1990-01-01', '12:00', 'Lima')",
                             {cx.form.get("name")});
+            cx.edit([&](workspace::WorkspaceState& s) { cx.changeCycle(s); });
             cx.noRerender();
         });
         http = std::make_unique<server::LocalServer>(ws, screen, actions, services, &services);
@@ -79,6 +85,11 @@ protected:
                        {"Origin", "http://127.0.0.1:" + std::to_string(port)}},
                       "name=" + name, "application/x-www-form-urlencoded");
     }
+    std::string page() {
+        httplib::Client c("127.0.0.1", port);
+        auto r = c.Get("/", {{"Cookie", "sl_session_" + std::to_string(port) + "=" + http->token()}});
+        return r ? r->body : std::string();
+    }
     std::size_t named(const std::string& name) {
         auto r = db->query("SELECT 1 FROM clients WHERE name = $1", {name});
         return r ? r->size() : 0;
@@ -89,6 +100,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 };
+
+TEST_F(DbLoss, ThePageCarriesItsFailureTextsAndAHiddenBanner) {
+    const std::string doc = page();
+    EXPECT_NE(doc.find("data-sl-failed=\"That did not work.\""), std::string::npos);
+    EXPECT_NE(doc.find("data-sl-offline=\"No answer.\""), std::string::npos);
+    EXPECT_NE(doc.find("id=\"db-lost-banner\" class=\"db-lost-banner\" role=\"alert\" hidden"), std::string::npos);
+}
 
 TEST_F(DbLoss, KilledServerComesBackAndTheSaveLands) {
     kill();
@@ -106,6 +124,10 @@ TEST_F(DbLoss, AServerThatStaysGoneIsRefusedVisibly) {
     EXPECT_EQ(r->get_header_value("SL-Alert"), "1");
     EXPECT_EQ(r->body, "Not saved: the database server is gone.");
     EXPECT_TRUE(db->lost());
+    // The screen from now on carries the banner, shown.
+    const std::string doc = page();
+    EXPECT_NE(doc.find("<div id=\"db-lost-banner\" class=\"db-lost-banner\" role=\"alert\">Changes cannot be saved.</div>"),
+              std::string::npos);
 }
 
 }  // namespace
