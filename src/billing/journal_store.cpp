@@ -1,6 +1,7 @@
 #include "billing/journal_store.hpp"
 
 #include "billing/packages_store.hpp"
+#include "workspace/workspace_data.hpp"
 
 #include <fmt/format.h>
 
@@ -43,7 +44,9 @@ std::expected<void, store::DbError> setAiResult(store::Database& db, std::string
 
 std::expected<std::vector<Session>, store::DbError> loadClientSessions(store::Database& db,
                                                                         std::string_view clientId) {
-    auto rows = db.query("SELECT * FROM sessions WHERE client_id = $1 ORDER BY session_date DESC", {clientId});
+    auto rows = db.query("SELECT * FROM sessions WHERE client_id = $1 ORDER BY " +
+                             std::string(workspace::kSessionsNewestFirst),
+                         {clientId});
     if (!rows) return std::unexpected(rows.error());
     std::vector<Session> out;
     out.reserve(rows->size());

@@ -22,7 +22,8 @@ std::int64_t countOf(const store::Rows& rows, const char* column) {
 }
 
 bool loadCardSessions(store::Database& db, SelectedClient& card) {
-    auto rows = db.query("SELECT * FROM sessions WHERE client_id = $1 ORDER BY session_date DESC", {card.id()});
+    auto rows = db.query("SELECT * FROM sessions WHERE client_id = $1 ORDER BY " + std::string(kSessionsNewestFirst),
+                         {card.id()});
     if (!rows) {
         store::logError(kLoadError, rows.error().message);
         return false;
@@ -33,23 +34,35 @@ bool loadCardSessions(store::Database& db, SelectedClient& card) {
 
 constexpr std::string_view kAllSessions =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
-    "ORDER BY s.session_date DESC";
+    "ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";  // kSessionsNewestFirst
 constexpr std::string_view kSessionsOfClient =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
-    "WHERE s.client_id = $1 ORDER BY s.session_date DESC";
+    "WHERE s.client_id = $1 ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";
+
+// The place of a session row in kSessionsNewestFirst order, as a key that compares
+// the same way: date, then entry time (none counts as oldest), then id
+// (UUIDs compare as their lower-case hex text).
+struct SessionOrderKey {
+    store::CalendarDate date;
+    std::optional<store::LocalDateTime> entered;
+    std::string id;
+    auto operator<=>(const SessionOrderKey&) const = default;
+};
+SessionOrderKey orderKeyOf(const store::Row& r) {
+    return {r.optDate("session_date").value_or(store::CalendarDate{0, 1, 1}), r.optDateTime("created_at"),
+            r.text("id")};
+}
 
 // The list without `clientId`'s old rows, with `fresh` (that client's rows,
-// newest first) merged in by session date, newest first. Rows of one date
-// keep no particular order, as in the database's own ORDER BY.
+// in kSessionsNewestFirst order) merged in, so the result is in that order too.
 store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
-    auto dateOf = [](const store::Row& r) { return r.optDate("session_date").value_or(store::CalendarDate{0, 1, 1}); };
     store::Rows out;
     out.reserve(list.size() + fresh.size());
     std::size_t next = 0;
     for (auto& row : list) {
         if (row.text("client_id") == clientId) continue;
-        const auto d = dateOf(row);
-        while (next < fresh.size() && dateOf(fresh[next]) > d) out.push_back(std::move(fresh[next++]));
+        const auto key = orderKeyOf(row);
+        while (next < fresh.size() && orderKeyOf(fresh[next]) > key) out.push_back(std::move(fresh[next++]));
         out.push_back(std::move(row));
     }
     while (next < fresh.size()) out.push_back(std::move(fresh[next++]));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sl::workspace {
 
@@ -24,9 +25,14 @@ struct Figures {
     std::int64_t booked = 0;
 };
 
+// The order of every session list: newest date first; on one date the
+// session entered last first (created_at; rows without one after the rest),
+// then by id, so a reload never reorders a day's sessions.
+inline constexpr std::string_view kSessionsNewestFirst = "session_date DESC, created_at DESC NULLS LAST, id DESC";
+
 struct WorkspaceData {
     store::Rows clients;   // every client, name ascending
-    store::Rows sessions;  // every session of a client, with client_name, newest first
+    store::Rows sessions;  // every session of a client, with client_name, in kSessionsNewestFirst order
     store::Rows packages;  // every package
     Figures figures;
     // The session list was read whole by the last reload that read it; a
@@ -49,7 +55,7 @@ struct SelectedClient {
 // When a card is open its row and sessions are reloaded too (a client that
 // no longer exists closes the card). With `scope.onlyClient` set, the
 // session list is re-read for that client only and its rows replace the
-// client's old ones in date order: the same list a full read gives, at a
+// client's old ones in list order: the same list a full read gives, at a
 // fraction of the cost when the database holds tens of thousands of
 // sessions.
 void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {},

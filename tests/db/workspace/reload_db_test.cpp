@@ -121,4 +121,54 @@ TEST_F(ReloadTest, NoSessionsScopeKeepsTheSessionListAndReadsTheClients) {
     EXPECT_EQ(linesOf(data.sessions), fullRead());
 }
 
+// Sessions of one day stay in the order they were entered, newest entered
+// first, through full and narrowed reloads and in the open card; sessions
+// without an entry time (older backups) come after the rest of their day.
+TEST_F(ReloadTest, SessionsOfOneDayKeepTheirEntryOrder) {
+    const std::string ada = addClient("Ada"), ben = addClient("Ben");
+    const CalendarDate day{2024, 5, 1};
+    auto add = [&](const std::string& client, const std::string& topic, std::optional<std::string> enteredAt) {
+        auto r = db->query("INSERT INTO sessions (client_id, session_date, topic, created_at) VALUES "
+                           "($1, $2, $3, $4::timestamp) RETURNING id",
+                           {client, day, topic, enteredAt ? Value(*enteredAt) : Value()});
+        ASSERT_TRUE(r) << (r ? "" : r.error().message);
+    };
+    // Entered in this order; ids are random, so without the entry time the
+    // database would be free to return them in any order.
+    add(ada, "first", "2024-05-01 09:00:00");
+    add(ben, "second", "2024-05-01 09:00:00.000001");
+    add(ada, "third", "2024-05-01 10:30:00");
+    add(ada, "undated", std::nullopt);
+    add(ben, "fourth", "2024-05-02 08:00:00");
+    addSessions(ada, {{2024, 5, 2}, {2024, 4, 30}});
+
+    auto topicsOn = [&](const Rows& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            if (r.date("session_date") == day) out.push_back(r.text("topic"));
+        return out;
+    };
+    const std::vector<std::string> all{"fourth", "third", "second", "first", "undated"};
+    const std::vector<std::string> adas{"third", "first", "undated"};
+
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s);
+    EXPECT_EQ(topicsOn(s.slice<WorkspaceData>().sessions), all);
+    for (int again = 0; again < 3; ++again) {
+        reloadWorkspace(*db, s, {}, ReloadScope::ofClient(again % 2 ? ben : ada));
+        EXPECT_EQ(topicsOn(s.slice<WorkspaceData>().sessions), all) << "narrowed reload " << again;
+        reloadWorkspace(*db, s);
+        EXPECT_EQ(topicsOn(s.slice<WorkspaceData>().sessions), all) << "full reload " << again;
+    }
+    openClientCard(*db, s, *findClient(s, ada));
+    EXPECT_EQ(topicsOn(s.slice<SelectedClient>().sessions), adas);
+    auto journal = sl::billing::loadClientSessions(*db, ada);
+    ASSERT_TRUE(journal);
+    std::vector<std::string> journalTopics;
+    for (const auto& session : *journal)
+        if (session.session_date == day) journalTopics.push_back(session.topic);
+    EXPECT_EQ(journalTopics, adas);
+}
+
 }  // namespace
