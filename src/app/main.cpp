@@ -26,7 +26,7 @@
 #include "workspace/shell_actions.hpp"
 
 #if defined(SL_HAVE_HOST)
-#include "host/desktop_host.hpp"
+#include "host/desktop_window.hpp"
 #endif
 #if defined(SL_HAVE_CHART_COMMAND)
 #include "app/chart_command.hpp"
@@ -131,7 +131,7 @@ void waitForStop() {
 
 bool displayPresent() {
 #if defined(SL_HAVE_HOST)
-    return sl::host::hasDisplay();
+    return sl::host::desktopDisplayAvailable();
 #else
     return false;
 #endif
@@ -227,9 +227,10 @@ int main(int argc, char** argv) {
     bool desktop = !opts.serve && displayPresent();
 
 #if defined(SL_HAVE_HOST)
-    std::unique_ptr<sl::host::DesktopHost> host;
-    if (desktop) {
-        host = std::make_unique<sl::host::DesktopHost>(dataDir);
+    std::unique_ptr<sl::host::DesktopWindow> host;
+    if (desktop) host = sl::host::openDesktopWindow(dataDir);
+    desktop = desktop && host;
+    if (host) {
         if (auto* icon = sl::server::findAsset(sl::server::builtinAssets(), "/icon.png"))
             host->setIconPng(sl::server::decompressedBody(*icon));
     }
