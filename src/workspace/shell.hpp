@@ -1,5 +1,6 @@
 #pragma once
-// What a feature receives to plug itself in (see workspace.hpp for the how).
+// What a feature receives to plug itself in (the recipe: workspace.hpp and
+// docs/architecture.md).
 #include "workspace/actions.hpp"
 #include "workspace/screen.hpp"
 #include "workspace/workspace.hpp"

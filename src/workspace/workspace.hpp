@@ -19,11 +19,13 @@
 //        screen.addDialog({"chart-viewer", isOpen, render, close});
 //    Slots: see screen.hpp. Dialogs use ui::renderDialog for the frame.
 //
-// 3. Actions. Register POST /act/<area>/<action> handlers:
-//        actions.add("chart", "open", [](ActionContext& cx) {
-//            auto id = cx.form.get("client");
+// 3. Actions. Register POST /act/<area>/<action> handlers as named functions
+//    in a short route table (a wiring object instead of file-level globals):
+//        void openChart(const ViewerFeature& f, ActionContext& cx) {
+//            auto id = cx.form.required("client");   // also index/integer/number
 //            cx.edit([&](WorkspaceState& s) { s.slice<ChartViewerState>() = {true, id}; });
-//        });
+//        }
+//        actions.add("chart", "open", feature, openChart);
 //    In the markup: hx-post="/act/chart/open" hx-vals='{"client":"…"}'. The
 //    answer re-renders the screen (morph swap keeps focus, scroll and typed
 //    text); narrow it with cx.rerender(Region::…) when an action touches one
@@ -33,10 +35,12 @@
 //    Saves and links: cx.services().savePdf / saveText / openExternal.
 //    Slow work (network, PDF) runs outside cx.edit so the lock is free.
 //
-// 4. Data. After writing the database call cx.changeCycle({.alerts = true/false})
-//    inside cx.edit (add a narrower ReloadScope when the write certainly
-//    touched less, see below): it runs every reload hook (workspace.onReload, where the
-//    client list reloads its rows) and, when asked, schedules refreshAlerts.
+// 4. Data. The database is cx.database(). After writing it call
+//    cx.changeCycle(s, {.alerts = true/false}) inside cx.edit (add a narrower
+//    ReloadScope when the write certainly touched less, see below): the shell
+//    reloads the shared lists (WorkspaceData), then runs every reload hook
+//    (workspace.onReload) and, when asked, schedules refreshAlerts. "Now" and
+//    "today" come from s.clock.
 //
 // 5. Texts. Add the keys you use to data/i18n/en.json; look them up with
 //    texts.get("key") / texts.fill("key", {{"n", "3"}}).
