@@ -68,6 +68,11 @@
         });
       })
       .catch(function () { return text.then(copyWithCommand); })
-      .then(function () { showCopied(btn); }, function (err) { console.error("CSV copy failed:", err); });
+      .then(function () { showCopied(btn); }, function (err) {
+        // The diagnostic log is the program's: tell it why.
+        var body = new URLSearchParams({ error: String(err && err.message || err) });
+        fetch("/act/explorer/copy-failed", { method: "POST", credentials: "same-origin", body: body })
+          .catch(function () { /* nothing more to do */ });
+      });
   });
 })();

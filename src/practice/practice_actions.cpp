@@ -218,6 +218,17 @@ void copyCsv(ActionContext& cx) {
     cx.rerender(Region::Dialogs);
 }
 
+// The page could not copy even through its fallback: the diagnostic log
+// gets the browser's reason, on one line and cut short (it comes from the
+// page, so it can neither forge log lines nor flood the log).
+void logCopyFailure(ActionContext& cx) {
+    std::string reason = cx.form.get("error").substr(0, 300);
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    store::logError("CSV copy failed:", reason);
+    cx.noRerender();
+}
+
 void renderExplorer(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
     renderExplorerDialog(h, explorerModel(s), t);
     const auto& clip = stateOf(s).clipboard;
@@ -268,6 +279,7 @@ void registerPractice(workspace::Shell& shell) {
     a.add("explorer", "more", showMoreRows);
     a.add("explorer", "download", downloadCsv);
     a.add("explorer", "csv-text", copyCsv);
+    a.add("explorer", "copy-failed", logCopyFailure);
     // A name in either table: the explorer closes and the client's card opens
     // the way the client list opens it.
     a.add("explorer", "open-client", [&actions = shell.actions](ActionContext& cx) {

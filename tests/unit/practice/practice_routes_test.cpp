@@ -132,3 +132,11 @@ TEST(PracticeRoutes, TabInsideResetsFromDashboardKeeps) {
     EXPECT_EQ(reset.sort.key, "date");
     EXPECT_FALSE(reset.sort.ascending);
 }
+
+TEST(PracticeRoutes, CopyFailureGoesToTheLogOnOneLine) {
+    Feature f;
+    testing::internal::CaptureStderr();
+    f.act("explorer", "copy-failed", {{"error", "NotAllowedError\nforged line"}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("CSV copy failed: NotAllowedError forged line"), std::string::npos) << err;
+}
