@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -150,6 +151,25 @@ std::string searchUrl(const GeocodingOptions& options, std::string_view name, in
                        urlEncode(language));
 }
 
+bool knownZoneName(std::string_view zone) {
+    // An IANA name ("Europe/Istanbul", "America/Argentina/Buenos_Aires",
+    // "Etc/GMT+3"): letters, digits and "_+-" in parts joined by '/', no part
+    // starting with '.', so the check below cannot leave the zone folder.
+    if (zone.empty() || zone.size() > 64 || zone.front() == '/') return false;
+    char prev = '/';
+    for (char c : zone) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '+' || c == '-' || c == '/';
+        if (!ok || (c == '/' && prev == '/')) return false;
+        prev = c;
+    }
+    if (prev == '/') return false;
+    // The engine reads zones from the system's tzdata folder: a name is
+    // known exactly when its file is there.
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path("/usr/share/zoneinfo") / std::string(zone), ec);
+}
+
 std::optional<std::vector<PlaceResult>> parseSearchAnswer(std::string_view body, std::string* error) {
     nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -177,6 +197,10 @@ std::optional<std::vector<PlaceResult>> parseSearchAnswer(std::string_view body,
         r.timezone = textField(entry, "timezone");
         r.latitude = lat->get<double>();
         r.longitude = lon->get<double>();
+        // A place off the globe or in a zone the chart engine does not know
+        // would give a wrong chart without a word: such entries are dropped.
+        if (!(r.latitude >= -90 && r.latitude <= 90) || !(r.longitude >= -180 && r.longitude <= 180)) continue;
+        if (!r.timezone.empty() && !knownZoneName(r.timezone)) continue;
         if (auto pop = entry.find("population"); pop != entry.end() && pop->is_number())
             r.population = static_cast<std::int64_t>(pop->get<double>());
         out.push_back(std::move(r));

@@ -65,9 +65,13 @@ std::string searchUrl(const GeocodingOptions& options, std::string_view name, in
                       std::string_view language);
 
 // Parses a search answer body; keeps the entries whose latitude and longitude
-// are JSON numbers, in the service's order. A body that is not the expected
-// JSON object gives an error text.
+// are JSON numbers within -90…90 and -180…180 degrees and whose time zone is
+// empty or a name the system's tzdata knows, in the service's order. A body
+// that is not the expected JSON object gives an error text.
 std::optional<std::vector<PlaceResult>> parseSearchAnswer(std::string_view body, std::string* error = nullptr);
+
+// True for an IANA zone name whose file is in /usr/share/zoneinfo.
+bool knownZoneName(std::string_view zone);
 
 // The interactive search behind the birthplace field: `text` trimmed, at most
 // `count` results. Texts shorter than two characters send nothing. Failure:
