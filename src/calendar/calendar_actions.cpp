@@ -67,8 +67,9 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
     });
 
     shell.screen.addSlot(Slot::SidebarBottom, 700, renderCalendar);
-    // After the dashboard's figure cards and buttons, before the birthdays.
-    shell.screen.addSlot(Slot::DashboardPanels, 950, renderUpcomingPanel);
+    // After the dashboard's figure cards and buttons (10), before the
+    // birthdays (60): appointments come first.
+    shell.screen.addSlot(Slot::DashboardPanels, 50, renderUpcomingPanel);
     shell.screen.addDialog({std::string(kDayDialog),
                             [](const WorkspaceState& s) { return s.slice<CalendarState>().selectedDay.has_value(); },
                             renderDayWindow,

@@ -428,8 +428,14 @@ void openWhatsApp(ActionContext& cx) {
         url = whatsappLink(digits, whatsAppMessage(row->text("name"), "Solar Return", s.settings.astrologerName,
                                                    s.texts.turkish()));
     });
-    if (!url.empty()) cx.services().openExternal(url);
     cx.noRerender();
+    if (url.empty()) return;
+    // Outside the lock: the desktop opener may take a moment. A failure is
+    // logged and the link opens in a new window of the page instead.
+    if (auto r = cx.services().openExternal(url); !r) {
+        store::logError("open_external failed, falling back to window.open:", r.error());
+        cx.events().openWindow(url);
+    }
 }
 
 // ---- locations ----------------------------------------------------------------
