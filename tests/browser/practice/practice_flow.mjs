@@ -74,8 +74,12 @@ try {
   await logSession("Client 10", "=Career", 1250, "$");
   await logSession("Client 2", "Love", 90, "€");
 
-  // The dashboard figure: currencies apart, digits grouped the German way.
-  await expectText(".figure-revenue", "$1.250 + €90");
+  // The dashboard figure: currencies apart, digits grouped the German way
+  // (both sessions have today's date, so either may count as the newer).
+  await page.waitForFunction(() => {
+    const t = document.querySelector(".figure-revenue .figure-value")?.textContent || "";
+    return t === "$1.250 + €90" || t === "€90 + $1.250";
+  }, null, { timeout: 15000 });
 
   // Revenue Analytics.
   await page.locator(".figure-revenue").click();
