@@ -115,6 +115,54 @@ TEST_F(BackupActions, ARefusedFileIsExplainedAndNothingChanges) {
     EXPECT_EQ(refreshes, refreshesBefore);
 }
 
+// Each hostile file of the list, posted to the check and (as a stale or
+// forged page might) straight to the restore: one alert, no question, and the
+// database byte for byte as it was.
+TEST_F(BackupActions, HostileFilesAreExplainedAndChangeNothing) {
+    const std::string ada = addClient("Ada");
+    ASSERT_TRUE(db->query("INSERT INTO sessions (client_id, session_date, fee) VALUES ($1, '2026-01-05', 0)", {ada}));
+    ws.databaseOpened(true, {});
+    const std::string before = dump(*db);
+    auto good = exportBackup(*db, kNow);
+    ASSERT_TRUE(good);
+    const std::string text = good->json;
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const auto at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+        return t;
+    };
+    std::string fifty = R"({"clients": [], "sessions": [], "padding": ")";
+    fifty.append(50'000'000 - fifty.size() - 2, 'a');
+    fifty += "\"}";
+    // The one client's object, to put in twice.
+    const auto from = text.find('{', text.find("\"clients\": ["));
+    const std::string firstClient = text.substr(from, text.find('}', from) - from + 1);
+    const std::pair<const char*, std::string> files[] = {
+        {"truncated", text.substr(0, text.size() - 10)},
+        {"50 MB of valid JSON", fifty},
+        {"wrong type", changed("\"fee\": 0", "\"fee\": [0]")},
+        {"duplicate id", changed("\"clients\": [", "\"clients\": [" + firstClient + ",")},
+        {"unknown status", changed("\"active\"", "\"archived\"")},
+        {"2026-02-30", changed("2026-01-05T00:00:00.000Z", "2026-02-30T00:00:00.000Z")},
+        {"10,000 nested arrays", "{\"clients\":[],\"sessions\":[],\"x\":" + std::string(10000, '[') +
+                                     std::string(10000, ']') + "}"},
+        {"byte-order mark", "\xEF\xBB\xBF" + text},
+        {"invalid UTF-8", changed("Lyon", "Ly\xFFon")},
+        {"session of a missing client", changed("\"client_id\": \"" + ada, "\"client_id\": \"7edf3bcc-ce45-4edc-8eba-ad8a3c7d9b88")},
+    };
+    for (const auto& [name, bytes] : files) {
+        for (const char* action : {"import", "restore"}) {
+            auto events = act(action, {{"file", bytes}});
+            ASSERT_EQ(events.list().size(), 1u) << name << " " << action;
+            EXPECT_EQ(events.list()[0].kind, ui::PageEvent::Kind::Alert) << name << " " << action;
+            EXPECT_EQ(dump(*db), before) << name << " " << action;
+        }
+    }
+    EXPECT_EQ(loadedClients(), 1u);
+}
+
 TEST_F(BackupActions, AnEmptyFileEndsTheImportSilently) {
     EXPECT_TRUE(act("import", {{"file", ""}}).empty());
     EXPECT_TRUE(act("import").empty());
