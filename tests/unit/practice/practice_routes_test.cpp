@@ -1,4 +1,5 @@
 #include "practice/practice_feature.hpp"
+#include "practice/practice_views.hpp"
 
 #include "i18n/texts.hpp"
 #include "unit/practice/practice_fixtures.hpp"
@@ -139,4 +140,29 @@ TEST(PracticeRoutes, CopyFailureGoesToTheLogOnOneLine) {
     f.act("explorer", "copy-failed", {{"error", "NotAllowedError\nforged line"}});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("CSV copy failed: NotAllowedError forged line"), std::string::npos) << err;
+}
+
+TEST(PracticeRoutes, MoreRowsOncePerMarker) {
+    Feature f;
+    f.ws.edit([](workspace::WorkspaceState& s) {
+        auto& data = s.slice<workspace::WorkspaceData>();
+        const store::Row first = data.sessions.front();
+        for (int i = 0; i < 400; ++i) data.sessions.push_back(first);
+        s.slice<practice::PracticeState>().snapshot.reset();
+    });
+    f.act("explorer", "open", {{"tab", "sessions"}});
+    auto rows = [&] {
+        const auto html = f.dialogs();
+        std::size_t n = 0;
+        for (auto p = html.find("<tr>"); p != std::string::npos; p = html.find("<tr>", p + 1)) ++n;
+        return n - 1;  // the header row
+    };
+    EXPECT_EQ(rows(), practice::kExplorerPage);
+    f.act("explorer", "more", {{"shown", "150"}});
+    EXPECT_EQ(rows(), 300u);
+    f.act("explorer", "more", {{"shown", "150"}});  // the same marker again adds nothing
+    EXPECT_EQ(rows(), 300u);
+    f.act("explorer", "more", {{"shown", "300"}});
+    EXPECT_EQ(rows(), 401u);
+    EXPECT_EQ(f.dialogs().find("explorer-more-"), std::string::npos);
 }
