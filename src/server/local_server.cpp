@@ -8,12 +8,14 @@
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
 #include "ui/page_events.hpp"
+#include "workspace/field_checks.hpp"
 
 #include <httplib.h>
 
 #include <sys/socket.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -350,11 +352,17 @@ struct LocalServer::Impl {
     // ---- the one place errors become responses ---------------------------
     void onException(const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         std::string field;
+        std::optional<std::string> message;
         try {
             std::rethrow_exception(ep);
         } catch (const HttpError& e) {
             refuse(res, e.status);
             field = e.field;
+        } catch (const workspace::FieldRefused& e) {
+            // A typed value checked before writing: its own message.
+            refuse(res, 400);
+            field = e.field;
+            message = e.message;
         } catch (const workspace::BadRequest& e) {
             refuse(res, 400);
         } catch (const std::exception& e) {
@@ -364,16 +372,19 @@ struct LocalServer::Impl {
             store::logError("Request failed:", std::string(req.method) + " " + req.path);
             refuse(res, 500);
         }
-        if (req.path.starts_with("/act/")) explainToPerson(res, field);
+        if (req.path.starts_with("/act/")) explainToPerson(res, field, message);
     }
 
     // A refused action is shown to the person who clicked: the answer's body
     // becomes the message in the interface language. Nothing from the request
     // is echoed except the (sanitised) name of a field that was too long.
-    void explainToPerson(httplib::Response& res, const std::string& field) {
+    void explainToPerson(httplib::Response& res, const std::string& field, const std::optional<std::string>& message) {
         const ui::Texts texts = ws.read([](const workspace::WorkspaceState& s) { return s.texts; });
         std::string text;
-        if (res.status == 413 && !field.empty()) {
+        if (message) {
+            text = *message;
+            if (!field.empty()) res.set_header("SL-Field", headerSafeName(field));
+        } else if (res.status == 413 && !field.empty()) {
             text = texts.fill("fieldTooLong", {{"limit", sizeText(fieldLimit)}});
             res.set_header("SL-Field", headerSafeName(field));
         } else if (res.status == 413) {

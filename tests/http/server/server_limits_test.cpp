@@ -5,6 +5,7 @@
 #include "server/local_server.hpp"
 #include "store/diag_log.hpp"
 #include "workspace/actions.hpp"
+#include "workspace/field_checks.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ protected:
                                           {"actionFailed", "That did not work."},
                                           {"fieldTooLong", "“{field}” is too long: at most {limit}."},
                                           {"formTooLong", "This form is too long: at most {limit}."},
+                                          {"fieldInvalidWholeNumber", "“{field}” must be a whole number from {min} to {max}."},
                                       }));
         });
         actions.add("test", "echo", [this](workspace::ActionContext& cx) {
@@ -57,6 +59,13 @@ protected:
             cx.noRerender();
         });
         actions.add("test", "bad", [](workspace::ActionContext&) { throw workspace::BadRequest("bad index"); });
+        actions.add("test", "fee", [this](workspace::ActionContext& cx) {
+            const ui::Texts t = ws.read([](const WorkspaceState& s) { return s.texts; });
+            workspace::requireWholeNumber(t, "fee", cx.form.get("fee"), 0, workspace::kMaxStoredInteger);
+            std::lock_guard l(mutex);
+            ++runs;
+            cx.noRerender();
+        });
         actions.add("test", "bug", [](workspace::ActionContext&) { throw std::runtime_error("boom"); });
         server = std::make_unique<server::LocalServer>(ws, screen, actions, services, &services);
         server::ServerOptions o;
@@ -259,6 +268,22 @@ TEST_F(Limits, RefusedActionsCarryAMessageForThePerson) {
     auto bare = c.Get("/", {{"Host", "evil.example"}});
     EXPECT_EQ(bare->body, "Forbidden");
     EXPECT_FALSE(bare->has_header("SL-Alert"));
+}
+
+TEST_F(Limits, AValueRefusedBeforeWritingNamesItsField) {
+    auto c = client();
+    for (std::string fee : {"2147483648", "12.5", "-1", "1e3", ""}) {
+        auto r = c.Post("/act/test/fee", sameOrigin(), "fee=" + fee, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r) << fee;
+        EXPECT_EQ(r->status, 400) << fee;
+        EXPECT_EQ(r->get_header_value("SL-Alert"), "1");
+        EXPECT_EQ(r->get_header_value("SL-Field"), "fee");
+        EXPECT_EQ(r->body, "“{field}” must be a whole number from 0 to 2147483647.");
+    }
+    auto ok = c.Post("/act/test/fee", sameOrigin(), "fee=2147483647", "application/x-www-form-urlencoded");
+    EXPECT_EQ(ok->status, 200);
+    std::lock_guard l(mutex);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(Limits, TwoHostHeadersAreRefused) {
