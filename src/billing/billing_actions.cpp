@@ -207,6 +207,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         });
     });
 
+    actions.add("receipts", "issue", issueReceipt);
     actions.add("packages", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         cx.edit([&](WorkspaceState& s) {

@@ -8,6 +8,7 @@
 //   journal/ai-delete id,field · journal/ai (disabled until the AI requests land)
 //   packages/sell-open · packages/preset index · packages/field · packages/sell
 //   packages/delete id
+//   receipts/issue kind=session|package, id
 #include "billing/journal.hpp"
 #include "billing/packages.hpp"
 #include "ui/html.hpp"
@@ -42,6 +43,9 @@ struct JournalState {
 };
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring);
+
+// POST /act/receipts/issue (receipts_actions.cpp).
+void issueReceipt(workspace::ActionContext& cx);
 
 // ---- the card's sections (views; no SQL) ----------------------------------
 void renderPackagesSection(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);

@@ -57,10 +57,10 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
     } else {
         h.leaf("span", {{"class", "badge badge-fee"}}, fmt::format("{}{}", shownCurrency(s.currency), s.fee));
     }
-    // Receipts are issued by the receipts feature; until it is connected the
-    // button is shown disabled.
+    // Disabled while this receipt is being produced.
     h.open("button", {{"type", "button"}, {"class", "btn btn-icon receipt-btn"}, {"title", t.get("receiptBtn")},
-                      {"aria-label", t.get("receiptBtn")}, flag("disabled")});
+                      {"aria-label", t.get("receiptBtn")}, {"hx-post", "/act/receipts/issue"},
+                      {"hx-vals", hxVals("kind", "session", "id", s.id)}, {"hx-disabled-elt", "this"}});
     ui::icon(h, Icon::Receipt);
     h.close("button");
     h.open("button", {{"type", "button"}, {"class", "btn btn-icon session-delete"}, {"title", t.get("deleteSession")},

@@ -72,9 +72,10 @@ void renderPackagesSection(Html& h, const workspace::WorkspaceState& s, const ui
         if (p.price > 0) {
             h.leaf("span", {{"class", "package-price"}},
                    fmt::format("{}{}", shownCurrency(p.currency), groupedAmount(p.price)));
-            // Receipts are issued by the receipts feature; until then disabled.
+            // Disabled while this receipt is being produced.
             h.open("button", {{"type", "button"}, {"class", "btn btn-icon receipt-btn"}, {"title", t.get("receiptBtn")},
-                              {"aria-label", t.get("receiptBtn")}, flag("disabled")});
+                              {"aria-label", t.get("receiptBtn")}, {"hx-post", "/act/receipts/issue"},
+                              {"hx-vals", hxVals("kind", "package", "id", p.id)}, {"hx-disabled-elt", "this"}});
             ui::icon(h, Icon::Receipt);
             h.close("button");
         }

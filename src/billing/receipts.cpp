@@ -40,12 +40,13 @@ reports::ReceiptLabels receiptLabels(const ui::Texts& t) {
 
 TaxConfig taxConfigFrom(const store::TaxConfig& stored) { return parseTaxConfig(store::encodeTaxConfig(stored)); }
 
-reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party,
-                                      const store::TaxConfig& tax, std::chrono::year_month_day localToday,
-                                      const ui::Texts& texts) {
+reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, TaxConfig tax,
+                                      std::chrono::year_month_day localToday, const ui::Texts& texts) {
     reports::ReceiptInput in;
     if (auto name = trimmed(party.astrologerName); !name.empty()) in.businessName = std::move(name);
-    in.taxConfig = taxConfigFrom(tax);
+    tax.taxNumber = trimmed(tax.taxNumber);
+    tax.businessAddress = trimmed(tax.businessAddress);
+    in.taxConfig = std::move(tax);
     if (!in.taxConfig.businessAddress.empty()) in.businessAddress = in.taxConfig.businessAddress;
     in.clientName = party.clientName;
     in.number = receiptNumber(localToday, item.id);

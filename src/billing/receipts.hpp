@@ -41,8 +41,12 @@ struct ReceiptParty {
     std::string astrologerName;  // the signature name; "" = none
 };
 
-reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party,
-                                      const store::TaxConfig& tax, std::chrono::year_month_day localToday,
-                                      const ui::Texts& texts);
+reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, TaxConfig tax,
+                                      std::chrono::year_month_day localToday, const ui::Texts& texts);
+inline reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party,
+                                             const store::TaxConfig& tax, std::chrono::year_month_day localToday,
+                                             const ui::Texts& texts) {
+    return receiptInputFor(item, party, taxConfigFrom(tax), localToday, texts);
+}
 
 }  // namespace sl::billing

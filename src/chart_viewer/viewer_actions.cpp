@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "chart_viewer/chart_export.hpp"
 #include "engine/time.hpp"
 #include "clients/client_records.hpp"
 #include "store/database.hpp"
@@ -306,6 +307,7 @@ void registerChartViewer(Shell& shell, ChartClientSource clients) {
     a.add("chart", "focus", focusChart);
     a.add("chart", "extra", toggleExtraPoint);
     a.add("chart", "harmonic", setHarmonic);
+    registerChartExport(a);
     a.add("forecast", "open", openSignForecast);
     a.add("forecast", "fields", keepForecastFields);
     a.add("forecast", "create", createSignForecast);

@@ -483,14 +483,16 @@ void dialogFrame(Html& h, std::string_view id, std::string_view title, const std
     ui::icon(h, enlarged ? ui::Icon::Shrink : ui::Icon::Enlarge);
     h.close("button");
     if (pdf) {
-        // The PDF report is built by the report feature; until it is wired
-        // in, the button stands in its place, disabled.
+        // The report is built and saved while the request runs; meanwhile
+        // the button is disabled and reads "Exporting…" (app.css).
         h.open("button", {{"type", "button"},
                           {"class", "btn btn-small cv-pdf"},
                           {"title", t.get("pdfExport")},
-                          ui::flag("disabled")});
+                          {"hx-post", "/act/chart/export-pdf"},
+                          {"hx-disabled-elt", "this"}});
         ui::icon(h, ui::Icon::Download);
-        h.text(t.get("pdfExport"));
+        h.leaf("span", {{"class", "busy-idle"}}, t.get("pdfExport"));
+        h.leaf("span", {{"class", "busy-text"}}, t.get("pdfExporting"));
         h.close("button");
     }
     h.open("button", {{"type", "button"},

@@ -1,6 +1,9 @@
 #include "workspace/shell_actions.hpp"
 
+#include "billing/tax.hpp"
 #include "store/diag_log.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
@@ -57,6 +60,23 @@ void applySettingsForm(Settings& s, const Form& form) {
     }
     if (form.has("tax-number")) s.tax.taxNumber = form.get("tax-number");
     if (form.has("tax-address")) s.tax.businessAddress = form.get("tax-address");
+}
+
+std::optional<std::string> refusedTaxRate(const Settings& s, const Form& form, const ui::Texts& texts) {
+    const bool enabled = form.has("settings-form") ? form.has("tax-enabled") : s.tax.enabled;
+    if (!enabled) return std::nullopt;
+    for (std::size_t i = 0; i < s.tax.components.size(); ++i) {
+        const auto idx = std::to_string(i);
+        const auto& c = s.tax.components[i];
+        const std::string typed =
+            form.has("tax-rate-" + idx) ? form.get("tax-rate-" + idx) : fmt::format("{}", c.rate);
+        double rate = 0;
+        if (billing::readTaxRate(typed, rate)) continue;
+        std::string label = trimmed(form.has("tax-label-" + idx) ? form.get("tax-label-" + idx) : c.label);
+        if (label.empty()) label = "#" + std::to_string(i + 1);
+        return texts.fill("taxRateInvalid", {{"label", label}});
+    }
+    return std::nullopt;
 }
 
 void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store) {
@@ -188,6 +208,14 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         cx.rerender(Region::Settings);
     });
     actions.add("settings", "save", [persist](ActionContext& cx) {
+        // Nothing is stored, and the panel stays as typed, while a tax rate
+        // is unusable.
+        auto refusal = cx.edit([&](WorkspaceState& s) { return refusedTaxRate(s.settings, cx.form, s.texts); });
+        if (refusal) {
+            cx.alert(*refusal);
+            cx.noRerender();
+            return;
+        }
         bool keyStored = true;
         cx.edit([&](WorkspaceState& s) {
             auto& st = s.settings;

@@ -6,6 +6,7 @@
 #include "workspace/shell.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,12 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
 // Exposed for tests.
 
 void applySettingsForm(Settings& s, const Form& form);
+
+// Save refuses tax rates the receipts cannot use (0, 100 or more, negative,
+// not a number) while the tax group is on: the message naming the first such
+// component, or nothing when every rate is usable. The rates as typed in
+// this submission count (the in-memory values are clamped as they are
+// edited, which would hide a refused entry).
+std::optional<std::string> refusedTaxRate(const Settings& s, const Form& form, const ui::Texts& texts);
 
 }  // namespace sl::workspace
