@@ -35,9 +35,11 @@ const store::Value* at(const store::Row& row, int index) {
 }
 
 // A column of another type than text reads as "" (never from `clients`).
-std::string textOf(const store::Value* v) {
-    if (!v || v->isNull() || !v->isText()) return {};
-    return v->asText();
+// Assigned into the record's own string, so a rebuild over the same clients
+// reuses the buffers of the last one instead of allocating them again.
+void assignText(std::string& out, const store::Value* v) {
+    if (!v || v->isNull() || !v->isText()) out.clear();
+    else out.assign(v->asText());
 }
 
 std::optional<double> numberOf(const store::Value* v) {
@@ -49,10 +51,10 @@ std::optional<double> numberOf(const store::Value* v) {
     }
 }
 
-Client clientFrom(const store::Row& row, const ClientColumns& ix) {
-    Client c;
-    c.id = textOf(at(row, ix.id));
-    c.name = textOf(at(row, ix.name));
+void fill(Client& c, const store::Row& row, const ClientColumns& ix) {
+    assignText(c.id, at(row, ix.id));
+    assignText(c.name, at(row, ix.name));
+    c.birthDate.reset();
     if (const store::Value* d = at(row, ix.birthDate); d && !d->isNull()) {
         try {
             c.birthDate = d->asDate();
@@ -60,20 +62,28 @@ Client clientFrom(const store::Row& row, const ClientColumns& ix) {
             c.birthDate.reset();
         }
     }
-    c.birthDateText = c.birthDate ? c.birthDate->iso() : textOf(at(row, ix.birthDate));
-    c.birthTime = textOf(at(row, ix.birthTime));
-    c.birthPlace = textOf(at(row, ix.birthPlace));
-    c.email = textOf(at(row, ix.email));
-    c.phone = textOf(at(row, ix.phone));
-    c.referralSource = textOf(at(row, ix.referral));
-    c.status = textOf(at(row, ix.status));
-    c.country = textOf(at(row, ix.country));
-    c.timezone = textOf(at(row, ix.timezone));
+    if (c.birthDate) c.birthDateText = c.birthDate->iso();
+    else assignText(c.birthDateText, at(row, ix.birthDate));
+    assignText(c.birthTime, at(row, ix.birthTime));
+    assignText(c.birthPlace, at(row, ix.birthPlace));
+    assignText(c.email, at(row, ix.email));
+    assignText(c.phone, at(row, ix.phone));
+    assignText(c.referralSource, at(row, ix.referral));
+    assignText(c.status, at(row, ix.status));
+    assignText(c.country, at(row, ix.country));
+    assignText(c.timezone, at(row, ix.timezone));
     c.latitude = numberOf(at(row, ix.latitude));
     c.longitude = numberOf(at(row, ix.longitude));
-    c.tagText = textOf(at(row, ix.tags));
-    c.tags = store::parseTags(c.tagText);
-    return c;
+    // Parsing folds letter case (ICU): done again only when the text changed
+    // (a rebuild after one client's change finds the others' tags as they were).
+    const store::Value* tags = at(row, ix.tags);
+    const std::string_view tagText =
+        tags && !tags->isNull() && tags->isText() ? std::string_view(tags->asText()) : std::string_view();
+    if (tagText != c.tagText || (c.tags.empty() && !tagText.empty())) {
+        c.tagText.assign(tagText);
+        if (c.tagText.empty()) c.tags.clear();
+        else c.tags = store::parseTags(c.tagText);
+    }
 }
 
 // The records and the row list they were built from (its buffer and size):
@@ -87,16 +97,15 @@ struct ClientDirectory {
 };
 
 void build(ClientDirectory& dir, const store::Rows& rows) {
-    dir.clients.clear();
-    dir.clients.reserve(rows.size());
+    dir.clients.resize(rows.size());
     std::optional<ClientColumns> ix;
     const std::vector<std::string>* columnsOf = nullptr;
-    for (const auto& row : rows) {
-        if (!ix || &row.columns() != columnsOf) {
-            columnsOf = &row.columns();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!ix || &rows[i].columns() != columnsOf) {
+            columnsOf = &rows[i].columns();
             ix.emplace(*columnsOf);
         }
-        dir.clients.push_back(clientFrom(row, *ix));
+        fill(dir.clients[i], rows[i], *ix);
     }
     dir.byId.clear();
     dir.byId.reserve(dir.clients.size());
@@ -108,7 +117,11 @@ void build(ClientDirectory& dir, const store::Rows& rows) {
 
 }  // namespace
 
-Client clientFromRow(const store::Row& row) { return clientFrom(row, ClientColumns(row.columns())); }
+Client clientFromRow(const store::Row& row) {
+    Client c;
+    fill(c, row, ClientColumns(row.columns()));
+    return c;
+}
 
 const std::vector<Client>& clientDirectory(const WorkspaceState& s) {
     auto& dir = s.slice<ClientDirectory>();
