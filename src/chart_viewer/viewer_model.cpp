@@ -171,6 +171,15 @@ ChartView buildChartView(const ChartRequest& r, const ChartContext& cx, const ui
     }
     if (profection)
         v.profection = timing::computeProfection(v.derived.chart.angles.ascendant, a.birth, cx.now);
+    // Heliocentric and harmonic charts have whole-sign houses by definition;
+    // any other whole-sign chart asked for another system fell back.
+    const bool ownHouses = r.kind != ChartKind::Heliocentric && r.kind != ChartKind::Harmonic;
+    if (ownHouses && v.derived.chart.houseSystem == "whole-sign" && sys != "whole-sign") {
+        std::string_view labelKey = "houseSystemPlacidus";  // a name outside the six is Placidus
+        for (const auto& option : houseSystemOptions())
+            if (option.value == sys) labelKey = option.labelKey;
+        v.houseNote = t.fill("houseSystemFallback", {{"system", std::string(t.get(labelKey))}});
+    }
     return v;
 }
 
@@ -266,6 +275,7 @@ ViewerModel buildViewerModel(const ChartViewerState& st, const engine::AspectSet
 
     m.title = v.title;
     m.subtitle = v.subtitle;
+    if (v.houseNote) m.subtitle = m.subtitle ? *m.subtitle + " · " + *v.houseNote : *v.houseNote;
     m.planets = chart.planets;
     m.focused = st.focus.has_value();
     m.focusAction = "/act/chart/focus";

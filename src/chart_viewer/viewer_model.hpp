@@ -93,6 +93,9 @@ struct ChartView {
     std::optional<std::string> subtitle;
     std::optional<std::string> nameA, nameB;     // synastry
     std::optional<timing::Profection> profection;
+    // Said when the chart's houses fell back to whole-sign because the
+    // astrologer's system is undefined at the place (polar latitudes).
+    std::optional<std::string> houseNote;
 
     bool synastry() const { return derived.kind == engine::ChartKind::Synastry; }
 };

@@ -101,6 +101,41 @@ TEST(ChartView, TitlesAndSubtitlesOfEveryKind) {
     EXPECT_EQ(buildChartView(r, context(), english()).title, "Jane Doe · Transit Chart (2027-01-03)");
 }
 
+// Tromso, 1990-12-21 12:00: the Midheaven culminates below the horizon, so
+// Placidus, Koch and Regiomontanus are undefined and the chart has
+// whole-sign houses; the subtitle says so. Porphyry and whole-sign itself,
+// or Regiomontanus at Paris, say nothing.
+TEST(ChartView, SubtitleNamesAHouseSystemThatFellBack) {
+    ChartRequest r;
+    r.kind = ChartKind::Natal;
+    r.a = chartPersonFrom(clientRow("t1", "Tove", {1990, 12, 21}, "12:00:00", "Tromsø, Norway", "Europe/Oslo",
+                                    69.65, 18.96));
+    struct Case {
+        const char* system;
+        const char* note;  // nullptr: none
+    };
+    for (const Case& c : {Case{"koch", "Whole Sign houses: Koch is undefined at this latitude"},
+                          Case{"regiomontanus", "Whole Sign houses: Regiomontanus is undefined at this latitude"},
+                          Case{"placidus", "Whole Sign houses: Placidus (default) is undefined at this latitude"},
+                          Case{"porphyry", nullptr}, Case{"whole-sign", nullptr}}) {
+        ChartContext cx = context();
+        cx.houseSystem = c.system;
+        const ChartView v = buildChartView(r, cx, english());
+        if (c.note) {
+            EXPECT_EQ(v.derived.chart.houseSystem, "whole-sign") << c.system;
+            EXPECT_EQ(v.houseNote, c.note) << c.system;
+        } else {
+            EXPECT_FALSE(v.houseNote) << c.system;
+        }
+    }
+    r.a = jane();
+    ChartContext cx = context();
+    cx.houseSystem = "regiomontanus";
+    EXPECT_FALSE(buildChartView(r, cx, english()).houseNote);
+    r.kind = ChartKind::Harmonic;  // whole-sign by definition
+    EXPECT_FALSE(buildChartView(r, cx, english()).houseNote);
+}
+
 TEST(ChartView, ProfectionCountsFromTheNatalAscendant) {
     const ChartView v = view(ChartKind::Natal);
     ASSERT_TRUE(v.profection);
