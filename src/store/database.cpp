@@ -122,10 +122,13 @@ Rows runStatement(Transaction& tx, std::string_view sql, const Params& params) {
     for (const auto& row : r) {
         std::vector<Value> values;
         values.reserve(columnCount);
-        for (std::size_t c = 0; c < columnCount; ++c) {
-            const auto field = row[static_cast<pqxx::row::size_type>(c)];
-            if (field.is_null()) values.emplace_back();
-            else values.push_back(decodeField(types[c], std::string_view(field.c_str(), field.size())));
+        // One field handle per row, stepped across the columns: row[c] would
+        // make a new one, with a copy of the result's shared handle (two
+        // atomic operations), for every field.
+        auto field = row.begin();
+        for (std::size_t c = 0; c < columnCount; ++c, ++field) {
+            if (field->is_null()) values.emplace_back();
+            else values.push_back(decodeField(types[c], std::string_view(field->c_str(), field->size())));
         }
         rows.emplace_back(columns, std::move(values));
     }

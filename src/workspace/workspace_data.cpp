@@ -2,6 +2,11 @@
 
 #include "store/diag_log.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 namespace sl::workspace {
 
 namespace {
@@ -35,6 +40,13 @@ bool loadCardSessions(store::Database& db, SelectedClient& card) {
 constexpr std::string_view kAllSessions =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
     "ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";  // kSessionsNewestFirst
+// The full read without the join and without ORDER BY: the names come from
+// the client list this reload has just read (sessionsInListOrder), and the
+// order is made here. With the join and the sort PostgreSQL builds 20,000
+// wide rows and sorts them on disk once they pass work_mem; the two columns
+// (client_name last, as above) keep every row the same as the joined one.
+constexpr std::string_view kAllSessionsUnordered =
+    "SELECT *, NULL::text AS client_name FROM sessions WHERE client_id IS NOT NULL";
 constexpr std::string_view kSessionsOfClient =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
     "WHERE s.client_id = $1 ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";
@@ -69,6 +81,37 @@ store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, s
     return out;
 }
 
+// `rows` (kAllSessionsUnordered) with each client's name filled in and in
+// kSessionsNewestFirst order: the list kAllSessions reads. nullopt when a
+// session's client is not in `clients` (created between the two reads): the
+// caller then reads the joined list instead.
+std::optional<store::Rows> sessionsInListOrder(store::Rows rows, const store::Rows& clients) {
+    std::unordered_map<std::string_view, const store::Value*> nameOf;
+    nameOf.reserve(clients.size());
+    for (const auto& c : clients) {
+        const store::Value& id = c["id"];
+        if (id.isText()) nameOf.emplace(id.asText(), &c["name"]);
+    }
+    struct Keyed {
+        SessionOrderKey key;
+        std::size_t index;
+    };
+    std::vector<Keyed> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const store::Value& client = rows[i]["client_id"];
+        auto it = client.isText() ? nameOf.find(client.asText()) : nameOf.end();
+        if (it == nameOf.end()) return std::nullopt;
+        rows[i].set("client_name", *it->second);
+        order.push_back({orderKeyOf(rows[i]), i});
+    }
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    store::Rows out;
+    out.reserve(rows.size());
+    for (const Keyed& k : order) out.push_back(std::move(rows[k.index]));
+    return out;
+}
+
 }  // namespace
 
 void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue, const ReloadScope& scope) {
@@ -91,12 +134,15 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         }
         data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine));
     } else {
-        auto sessions = db.query(kAllSessions);
+        auto sessions = db.query(kAllSessionsUnordered);
+        std::optional<store::Rows> list;
+        if (sessions) list = sessionsInListOrder(std::move(*sessions), data.clients);
+        if (sessions && !list) sessions = db.query(kAllSessions);
         if (!sessions) {
             data.sessionsComplete = false;
             return fail(sessions.error());
         }
-        data.sessions = std::move(*sessions);
+        data.sessions = list ? std::move(*list) : std::move(*sessions);
         data.sessionsComplete = true;
     }
 

@@ -1,0 +1,76 @@
+// The full reload reads the session list without the clients join and sorts
+// it itself: the list must be the one the joined, ordered query reads, row
+// for row and field for field.
+#include "db/support/pg_fixture.hpp"
+#include "workspace/workspace_data.hpp"
+
+#include <string>
+#include <vector>
+
+using namespace sl::store;
+using namespace sl::workspace;
+
+namespace {
+
+class SessionReadTest : public sl::testing::DbTest {
+protected:
+    std::string addClient(const std::string& name) {
+        auto r = db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place) VALUES ($1, $2, '12:00', "
+                           "'Lyon, France') RETURNING id",
+                           {name, CalendarDate{1980, 1, 1}});
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? r->at(0).text("id") : std::string();
+    }
+    // A session with the entry time given (nullopt: no entry time at all).
+    void addSession(const std::optional<std::string>& client, const std::string& date,
+                    const std::optional<std::string>& entered, const std::string& topic) {
+        auto r = db->query("INSERT INTO sessions (client_id, session_date, created_at, topic, notes, fee)"
+                           " VALUES ($1::uuid, $2::date, $3::timestamp, $4, 'Notes with a tab\t, a quote \" and ä', 90)",
+                           {client, date, entered, topic});
+        ASSERT_TRUE(r) << r.error().message;
+    }
+};
+
+TEST_F(SessionReadTest, FullReloadListEqualsTheJoinedOrderedQueryFieldForField) {
+    const std::string ada = addClient("Ada"), ben = addClient("Ben \"the\" Bold"), cem = addClient("Cem");
+    // Ties on the date broken by the entry time (newest first, none last),
+    // ties on both broken by the id; a session without a client is in
+    // neither list.
+    for (const auto& [client, date, entered, topic] :
+         std::vector<std::tuple<std::optional<std::string>, std::string, std::optional<std::string>, std::string>>{
+             {ada, "2026-03-01", "2026-03-01 10:00:00", "a1"},
+             {ben, "2026-03-01", "2026-03-01 10:00:00.000001", "b1"},
+             {cem, "2026-03-01", std::nullopt, "c1"},
+             {ada, "2026-03-01", std::nullopt, "a2"},
+             {ben, "2026-03-01", "2026-03-01 10:00:00", "b2"},
+             {cem, "2026-03-01", "2026-03-01 10:00:00", "c2"},
+             {ada, "2026-02-28", "2026-03-05 09:00:00", "a3"},
+             {ben, "2026-03-02", "2026-01-01 09:00:00", "b3"},
+             {cem, "1999-12-31", "2000-01-01 00:00:00", "c3"},
+             {std::nullopt, "2026-03-01", "2026-03-01 11:00:00", "orphan"},
+         })
+        addSession(client, date, entered, topic);
+    ASSERT_TRUE(db->query("UPDATE clients SET name = 'Ada Renamed' WHERE id = $1", {ada}));
+
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s);
+    const Rows& list = s.slice<WorkspaceData>().sessions;
+
+    auto joined = db->query(
+        "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id ORDER BY " +
+        std::string(kSessionsNewestFirst));
+    ASSERT_TRUE(joined) << joined.error().message;
+    ASSERT_EQ(list.size(), 9u);
+    ASSERT_EQ(list.size(), joined->size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].columns(), (*joined)[i].columns()) << "row " << i;
+        EXPECT_TRUE(list[i].values() == (*joined)[i].values())
+            << "row " << i << ": " << list[i].text("topic") << " where the query has " << (*joined)[i].text("topic");
+    }
+    EXPECT_EQ(list.front().text("topic"), "b3");
+    EXPECT_EQ(list.back().text("topic"), "c3");
+    EXPECT_EQ(list[list.size() - 2].text("client_name"), "Ada Renamed");
+}
+
+}  // namespace
