@@ -7,6 +7,7 @@
 #include "ui/inline_texts.hpp"
 #include "clients/client_list.hpp"
 #include "clients/clients_feature.hpp"
+#include "workspace/field_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -172,7 +173,12 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
         if (!store::hasMandatoryFields(values)) {
             missing = true;
             cx.alert(std::string(ui::inlineText(s.texts, ui::InlineText::MandatoryFields)));
+            return;
         }
+        // What the date and time pickers cannot promise: a real day the chart
+        // engine covers, a real clock time (the form keeps what was typed).
+        requireIsoDate(s.texts, "birth_date", values.birthDate, kFirstBirthYear, kLastBirthYear);
+        requireClockTime(s.texts, "birth_time", values.birthTime);
     });
     if (missing) {
         cx.rerender(Region::Dialogs);
