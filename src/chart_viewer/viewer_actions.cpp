@@ -119,6 +119,7 @@ bool openChart(ActionContext& cx, const ChartClientSource& clients, engine::Char
         view = buildChartView(request, snap.context, snap.texts);
     } catch (const std::exception& e) {
         store::logError("Chart computation failed:", e.what());
+        cx.alert(snap.texts.fill("chartComputeFailed", {{"reason", e.what()}}));
         cx.noRerender();
         return false;
     }
@@ -256,6 +257,7 @@ void createSignForecast(ActionContext& cx) {
         chart = engine::signForecastChart(f.sign, f.month, f.year);
     } catch (const std::exception& e) {
         store::logError("Chart computation failed:", e.what());
+        cx.edit([&](WorkspaceState& s) { cx.alert(s.texts.fill("chartComputeFailed", {{"reason", e.what()}})); });
         cx.noRerender();
         return;
     }

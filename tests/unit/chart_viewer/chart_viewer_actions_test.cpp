@@ -20,10 +20,11 @@ struct NoServices : ui::NativeServices {
     std::expected<void, std::string> openExternal(const std::string&) override { return {}; }
 };
 
-store::Row row(std::string id, std::string name, std::optional<double> lat, std::optional<double> lon) {
+store::Row row(std::string id, std::string name, std::optional<double> lat, std::optional<double> lon,
+               store::CalendarDate born = {1988, 3, 21}) {
     auto cols = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
         "id", "name", "birth_date", "birth_time", "birth_place", "timezone", "latitude", "longitude"});
-    return store::Row(cols, {store::Value(id), store::Value(name), store::Value(store::CalendarDate{1988, 3, 21}),
+    return store::Row(cols, {store::Value(id), store::Value(name), store::Value(born),
                              store::Value("14:30:00"), store::Value("Nowhere"), store::Value("Europe/Paris"),
                              store::Value(lat), store::Value(lon)});
 }
@@ -42,6 +43,8 @@ protected:
         rows.emplace("jane", row("jane", "Jane", 48.85, 2.35));
         rows.emplace("nocoords", row("nocoords", "Lost", std::nullopt, std::nullopt));
         rows.emplace("found", row("found", "Found", std::nullopt, std::nullopt));
+        // Beyond the ephemeris files (5400 BC .. 5400 AD).
+        rows.emplace("far", row("far", "Far", 48.85, 2.35, {9000, 6, 1}));
         Shell shell{ws, screen, actions};
         ChartClientSource src;
         src.find = [this](const std::string& id) -> std::optional<store::Row> {
@@ -83,6 +86,21 @@ TEST_F(ViewerRoutes, MissingCoordinatesAlertAndOpenNothing) {
     // Synastry: either person without coordinates stops it.
     ev = post("chart", "open", {{"kind", "synastry"}, {"client", "jane"}, {"partner", "nocoords"}});
     EXPECT_EQ(ev.list().size(), 1u);
+    EXPECT_FALSE(view());
+}
+
+// A chart the engine cannot compute says why, in an alert, and opens
+// nothing (the log keeps the same reason).
+TEST_F(ViewerRoutes, AChartThatCannotBeComputedAlertsTheReason) {
+    ::testing::internal::CaptureStderr();
+    auto ev = post("chart", "open", {{"kind", "natal"}, {"client", "far"}});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ev.list().size(), 1u);
+    EXPECT_EQ(ev.list()[0].kind, ui::PageEvent::Kind::Alert);
+    const std::string& text = ev.list()[0].value;
+    EXPECT_TRUE(text.starts_with("The chart cannot be computed: ")) << text;
+    EXPECT_GT(text.size(), std::string("The chart cannot be computed: ").size()) << "no reason given";
+    EXPECT_NE(log.find("Chart computation failed: " + text.substr(text.find(": ") + 2)), std::string::npos) << log;
     EXPECT_FALSE(view());
 }
 
