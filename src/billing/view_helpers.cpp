@@ -1,12 +1,12 @@
 #include "billing/view_helpers.hpp"
 
 #include "i18n/date_format.hpp"
+#include "i18n/number_format.hpp"
 #include "ui/hx_vals.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <locale>
 
 namespace sl::billing {
 
@@ -24,16 +24,9 @@ std::string longDate(store::CalendarDate d, const ui::Texts& t) {
 }
 
 std::string groupedAmount(std::int64_t amount) {
-    // The computer's locale ("" = from the environment); a broken locale
-    // setting falls back to plain digits.
-    static const std::locale loc = [] {
-        try {
-            return std::locale("");
-        } catch (const std::exception&) {
-            return std::locale::classic();
-        }
-    }();
-    return fmt::format(loc, "{:L}", amount);
+    // The computer's number format (ICU: CLDR grouping of the locale the
+    // environment names), whether or not the C library has that locale.
+    return i18n::formatInteger(amount);
 }
 
 }  // namespace sl::billing

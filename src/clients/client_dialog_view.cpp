@@ -2,6 +2,7 @@
 // and tag field, "Review & Fix Birth Places", the relocation place picker
 // and the partner picker.
 #include "i18n/collation.hpp"
+#include "i18n/number_format.hpp"
 #include "ui/hx_vals.hpp"
 #include "store/text_fold.hpp"
 #include "ui/dialog.hpp"
@@ -27,12 +28,9 @@ namespace {
 
 std::string twoDecimals(double v) { return fmt::format("{:.2f}", v); }
 
-// Digit grouping in the computer's own locale (not the interface language).
-std::string grouped(std::int64_t n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%'lld", static_cast<long long>(n));
-    return buf;
-}
+// Digit grouping in the computer's own number format (not the interface
+// language): ICU with the locale the environment names.
+std::string grouped(std::int64_t n) { return i18n::formatInteger(n); }
 
 void textField(Html& h, std::string_view id, std::string_view name, std::string_view type, std::string_view label,
                std::string_view value, std::string_view placeholder, bool required, bool wide = false) {

@@ -2,10 +2,14 @@
 // window and the sell form.
 #include "billing/packages.hpp"
 #include "billing/text.hpp"
+#include "billing/view_helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace sl::billing;
 using sl::store::CalendarDate;
@@ -181,4 +185,20 @@ TEST(ClientPackagesFromRows, SameFiguresAsTheQueries) {
     EXPECT_EQ(p.used.at("late"), 1);
     EXPECT_FALSE(p.used.contains("other"));
     EXPECT_EQ(packageProgress(p.packages[0], p.used).remaining, 1);
+}
+
+// Package prices and money figures group digits in the computer's number
+// format (the environment's locale through ICU), whatever locales the C
+// library has installed.
+TEST(Amounts, GroupedInTheComputersNumberFormat) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    for (const auto& [locale, text] : {std::pair{"de_DE.UTF-8", "1.234.567"}, {"en_GB.UTF-8", "1,234,567"},
+                                       {"C", "1,234,567"}}) {
+        ::setenv("LC_ALL", locale, 1);
+        EXPECT_EQ(sl::billing::groupedAmount(1234567), text) << locale;
+        EXPECT_EQ(sl::billing::groupedAmount(999), "999") << locale;
+    }
+    if (old) ::setenv("LC_ALL", saved.c_str(), 1);
+    else ::unsetenv("LC_ALL");
 }
