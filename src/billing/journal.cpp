@@ -63,4 +63,11 @@ std::string_view recognitionLanguage(std::string_view code) {
     return "en-US";
 }
 
+std::string dictationErrorCode(std::string_view reported) {
+    if (reported.empty() || reported.size() > 40) return "unknown";
+    for (char c : reported)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_')) return "unknown";
+    return std::string(reported);
+}
+
 }  // namespace sl::billing

@@ -54,4 +54,9 @@ const std::string& aiText(const Session& session, AiField field);
 // code not in the table).
 std::string_view recognitionLanguage(std::string_view languageCode);
 
+// A speech recogniser's error code as it may go into the diagnostic log:
+// letters, '-' and '_', at most 40 of them; anything else is "unknown" (the
+// page sends it, so it is outside input and never copied as text).
+std::string dictationErrorCode(std::string_view reported);
+
 }  // namespace sl::billing

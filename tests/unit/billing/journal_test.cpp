@@ -84,3 +84,13 @@ TEST(Dictation, RecognitionLanguageMap) {
     EXPECT_EQ(recognitionLanguage("xx"), "en-US");
     EXPECT_EQ(recognitionLanguage(""), "en-US");
 }
+
+TEST(Dictation, ErrorCodeForTheLog) {
+    for (const char* code : {"not-allowed", "network", "no-speech", "audio-capture", "service_not_allowed"})
+        EXPECT_EQ(dictationErrorCode(code), code);
+    const std::string longest(40, 'a');
+    EXPECT_EQ(dictationErrorCode(longest), longest);
+    for (const std::string& bad : {std::string(""), std::string(41, 'a'), std::string("network\nFake line"),
+                                  std::string("a b"), std::string("key=AIza123")})
+        EXPECT_EQ(dictationErrorCode(bad), "unknown") << bad;
+}
