@@ -112,6 +112,12 @@ inline std::int64_t requireWholeNumber(const ui::Texts& t, std::string_view fiel
                        t.fill("fieldInvalidWholeNumber", {{"min", std::to_string(min)}, {"max", std::to_string(max)}}));
 }
 
+// A field the save needs: not empty once blanks are trimmed.
+inline void requireFilled(const ui::Texts& t, std::string_view field, std::string_view text) {
+    if (field_checks_detail::trimBlanks(text).empty())
+        throw FieldRefused(std::string(field), std::string(t.get("fieldRequired")));
+}
+
 inline void requireListedCurrency(const ui::Texts& t, std::string_view field, std::string_view symbol) {
     if (!isListedCurrency(symbol)) throw FieldRefused(std::string(field), std::string(t.get("fieldInvalidCurrency")));
 }
