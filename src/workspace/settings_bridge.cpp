@@ -85,8 +85,10 @@ SettingsStore preferenceBackedStore(store::PreferenceStore& prefs, store::ApiKey
         }
     };
     st.saveAll = [&prefs](const Settings& s) {
-        logFailure(prefs.storeSaved(s.astrologerName, s.houseSystem, s.geminiModel, toStore(s.tax), s.targetAmount,
-                                    s.targetCurrency));
+        auto r = prefs.storeSaved(s.astrologerName, s.houseSystem, s.geminiModel, toStore(s.tax), s.targetAmount,
+                                  s.targetCurrency);
+        logFailure(r);
+        return r;
     };
     st.saveApiKey = [&keys](const std::string& key) {
         std::string why;

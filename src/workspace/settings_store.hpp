@@ -3,7 +3,9 @@
 // preferences file and the system keyring; tests wire it to memory.
 #include "workspace/settings.hpp"
 
+#include <expected>
 #include <functional>
+#include <string>
 
 namespace sl::workspace {
 
@@ -14,8 +16,9 @@ struct SettingsStore {
     // of the preferences file). The API key never goes through this.
     std::function<void(const Settings&, SettingKey)> write;
     // The panel's Save: astrologer name, house system, model, tax settings and
-    // monthly target, in one write (values already trimmed).
-    std::function<void(const Settings&)> saveAll;
+    // monthly target, in one write (values already trimmed). The error says
+    // why the file could not be written; Save then reports a failure.
+    std::function<std::expected<void, std::string>(const Settings&)> saveAll;
     // Stores the API key in the system keyring (empty = remove it). False when
     // no usable keyring exists: the key then lives for this run only.
     std::function<bool(const std::string& key)> saveApiKey;

@@ -161,11 +161,22 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     ui::icon(h, Icon::Key);
     h.text(t.get("geminiApiKeyLabel"));
     h.close("span");
-    h.empty("input", {{"type", "password"}, {"class", "field"}, {"name", "api-key"}, {"value", st.geminiApiKey},
+    // The stored key never goes back to the page: the field starts empty and
+    // a note says that one is saved.
+    h.empty("input", {{"type", "password"}, {"class", "field"}, {"name", "api-key"}, {"value", ""},
                       {"placeholder", "AIzaSy..."}, {"autocomplete", "off"}, {"spellcheck", "false"},
                       {"hx-post", kEdit}});
     if (!s.keyringAvailable) h.leaf("span", {{"class", "field-note warn"}}, t.get("apiKeySessionOnly"));
     h.close("label");
+    if (!st.geminiApiKey.empty()) {
+        h.open("div", {{"class", "settings-field api-key-saved"}});
+        h.leaf("span", {{"class", "field-note"}}, t.get("apiKeyStoredNote"));
+        h.open("label", {{"class", "field-check"}});
+        h.empty("input", {{"type", "checkbox"}, {"name", "api-key-remove"}, {"value", "1"}});
+        h.text(t.get("apiKeyRemove"));
+        h.close("label");
+        h.close("div");
+    }
 
     bool listed = isListedModel(st.geminiModel);
     h.open("label", {{"class", "settings-field"}});

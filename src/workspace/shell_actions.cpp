@@ -30,7 +30,10 @@ void applySettingsForm(Settings& s, const Form& form) {
     if (form.has("target-amount")) s.targetAmount = form.get("target-amount");
     if (form.has("target-currency") && !form.get("target-currency").empty())
         s.targetCurrency = form.get("target-currency");
-    if (form.has("api-key")) s.geminiApiKey = form.get("api-key");
+    // The page never receives the stored key: an empty field keeps it, a
+    // typed one replaces it, the remove box clears it.
+    if (form.has("api-key") && !form.get("api-key").empty()) s.geminiApiKey = form.get("api-key");
+    if (form.has("api-key-remove")) s.geminiApiKey.clear();
     if (form.has("house-system") && isHouseSystem(form.get("house-system"))) s.houseSystem = form.get("house-system");
 
     if (form.has("model-choice")) {
@@ -225,11 +228,21 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
             st.geminiModel = trimmed(st.geminiModel);
             st.tax.taxNumber = trimmed(st.tax.taxNumber);
             st.tax.businessAddress = trimmed(st.tax.businessAddress);
-            if (persist->saveAll) persist->saveAll(st);
+            std::expected<void, std::string> saved;
+            if (persist->saveAll) saved = persist->saveAll(st);
             if (persist->saveApiKey) keyStored = persist->saveApiKey(st.geminiApiKey);
             s.keyringAvailable = keyStored;
+            if (!saved) {
+                // A failed write is said as such; the panel stays open with
+                // what was typed (the values hold for this run).
+                cx.alert(s.texts.fill("settingsSaveFailed", {{"error", saved.error()}}));
+                return;
+            }
             s.settingsOpen = false;
-            cx.alert(std::string(s.texts.get("apiKeySaved")));
+            // Without a keyring the key lives only until the program closes,
+            // and the message says so instead of "saved".
+            const bool keyKeptThisRunOnly = !keyStored && !st.geminiApiKey.empty();
+            cx.alert(std::string(s.texts.get(keyKeptThisRunOnly ? "apiKeySavedThisRunOnly" : "apiKeySaved")));
         });
         cx.rerender(Region::Sidebar);
     });

@@ -40,6 +40,7 @@ public:
     std::vector<SettingKey> writes;
     std::vector<std::string> savedKeys;
     int saveAllCount = 0;
+    bool failSave = false;
     workspace::Settings lastSaved;
 
     explicit Harness(bool keyring = true) {
@@ -50,17 +51,22 @@ public:
             return table("en", {{"title", "Astrology Journal"},
                                 {"apiKeySaved", "API Key saved successfully!"},
                                 {"databaseFailed", "The database could not be opened."},
-                                {"apiKeySessionOnly", "Kept for this run only."}});
+                                {"apiKeySessionOnly", "Kept for this run only."},
+                                {"apiKeySavedThisRunOnly", "Saved; the key lasts until the program closes."},
+                                {"settingsSaveFailed", "Not saved: {error}"},
+                                {"apiKeyStoredNote", "A key is saved."}});
         };
         workspace::SettingsStore store;
         store.write = [this](const workspace::Settings&, SettingKey k) {
             std::lock_guard l(mutex);
             writes.push_back(k);
         };
-        store.saveAll = [this](const workspace::Settings& s) {
+        store.saveAll = [this](const workspace::Settings& s) -> std::expected<void, std::string> {
             std::lock_guard l(mutex);
             ++saveAllCount;
             lastSaved = s;
+            if (failSave) return std::unexpected(std::string("cannot write in /data: No space left on device"));
+            return {};
         };
         store.saveApiKey = [this, keyring](const std::string& k) {
             std::lock_guard l(mutex);
@@ -338,6 +344,41 @@ TEST(ServerHttpNoKeyring, PanelSaysTheKeyIsKeptForThisRunOnly) {
     auto page = h.client().Get("/", h.authed());
     EXPECT_NE(page->body.find("Kept for this run only."), std::string::npos);
     EXPECT_EQ(page->body.find("logError"), std::string::npos);
+}
+
+TEST_F(ServerHttp, AFailedSaveIsReportedAsAFailureAndThePanelStaysOpen) {
+    h.post("/act/settings/toggle", "", h.sameOrigin());
+    h.failSave = true;
+    auto r = h.post("/act/settings/save", "settings-form=1&astrologer-name=Jane", h.sameOrigin());
+    ASSERT_EQ(r->status, 200);
+    auto events = r->get_header_value("HX-Trigger-After-Settle");
+    EXPECT_NE(events.find("Not saved: cannot write in /data: No space left on device"), std::string::npos) << events;
+    EXPECT_EQ(events.find("API Key saved successfully!"), std::string::npos) << events;
+    EXPECT_TRUE(h.ws.read([](const WorkspaceState& s) { return s.settingsOpen; }));
+}
+
+TEST_F(ServerHttp, TheStoredKeyNeverGoesBackToThePage) {
+    h.post("/act/settings/save", "settings-form=1&api-key=AIzaSECRET", h.sameOrigin());
+    h.post("/act/settings/toggle", "", h.sameOrigin());
+    auto page = h.client().Get("/", h.authed());
+    EXPECT_EQ(page->body.find("AIzaSECRET"), std::string::npos);
+    EXPECT_NE(page->body.find("A key is saved."), std::string::npos);
+    // Saving with the field left empty keeps the key; the remove box clears it.
+    h.post("/act/settings/save", "settings-form=1&api-key=", h.sameOrigin());
+    h.post("/act/settings/save", "settings-form=1&api-key=&api-key-remove=1", h.sameOrigin());
+    EXPECT_EQ(h.savedKeys, (std::vector<std::string>{"AIzaSECRET", "AIzaSECRET", ""}));
+    h.post("/act/settings/toggle", "", h.sameOrigin());
+    EXPECT_EQ(h.client().Get("/", h.authed())->body.find("A key is saved."), std::string::npos);
+}
+
+TEST(ServerHttpNoKeyring, SaveSaysTheKeyLastsOnlyUntilTheProgramCloses) {
+    Harness h(false);
+    auto r = h.post("/act/settings/save", "settings-form=1&api-key=k", h.sameOrigin());
+    auto events = r->get_header_value("HX-Trigger-After-Settle");
+    EXPECT_NE(events.find("Saved; the key lasts until the program closes."), std::string::npos) << events;
+    // Without a key there is nothing to lose: the usual message.
+    r = h.post("/act/settings/save", "settings-form=1&api-key-remove=1", h.sameOrigin());
+    EXPECT_NE(r->get_header_value("HX-Trigger-After-Settle").find("API Key saved successfully!"), std::string::npos);
 }
 
 TEST_F(ServerHttp, TaxRowsAddEditRemove) {
