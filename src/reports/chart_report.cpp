@@ -114,11 +114,13 @@ std::vector<std::string> chartReportPages(const ChartReportInput& in) {
     const std::vector<std::string> titleLines = wrapLines(in.title, 38, kTextWidth);
     const std::string footer = footerText(in);
 
-    // Continuation pages: the title's first line, small, and a rule.
+    // Continuation pages: the title's first line, small (with "…" when the
+    // title runs on), and a rule.
     auto header = [&](SvgPage& page) {
         double y = 110;
         if (!titleLines.empty()) {
-            page.text(kLeft, y, titleLines.front(), {.size = 18, .fill = kMuted, .serif = true});
+            const std::string line = titleLines.size() > 1 ? titleLines.front() + " …" : titleLines.front();
+            page.text(kLeft, y, line, {.size = 18, .fill = kMuted, .serif = true});
             y += 16;
         }
         page.rule(kLeft, y, kRight, 1.5);

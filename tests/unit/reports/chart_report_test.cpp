@@ -162,6 +162,8 @@ TEST(ChartReport, VeryLongTitleContinuesInsteadOfRunningOffThePage) {
     for (int i = 0; i < 200; ++i) in.title += "Name" + std::to_string(i) + " ";
     const auto pages = chartReportPages(in);
     ASSERT_GE(pages.size(), 2u);
+    EXPECT_NE(pages[1].find(">Name0 Name1 "), std::string::npos);
+    EXPECT_NE(pages[1].find(" …</text>"), std::string::npos);
     for (const auto& p : pages) {
         const std::regex ys(R"(<text x="[0-9.]+" y="([0-9.]+)\")");
         for (auto it = std::sregex_iterator(p.begin(), p.end(), ys); it != std::sregex_iterator(); ++it) {
