@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 using Clock = std::chrono::steady_clock;
 using sl::bench::must;
@@ -60,6 +61,8 @@ std::string encoded(std::string_view v) {
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    // Optional: a folder to keep the last answer of each step in, to read it.
+    const std::string keep = argc > 2 ? argv[2] : "";
     sl::bench::BenchDatabase bench("sl-outreach-bench");
     sl::store::Database& db = bench.db();
 
@@ -94,7 +97,9 @@ int main(int argc, char** argv) {
     clients.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
     sl::workspace::registerClients(shell, clients);
     sl::billing::registerBilling(shell, {[&db] { return &db; }});
-    sl::calendar::registerCalendar(shell, {[&db] { return &db; }});
+    sl::calendar::CalendarWiring calendar;
+    calendar.database = [&db] { return &db; };
+    sl::calendar::registerCalendar(shell, calendar);
     sl::workspace::registerChartViewer(shell, sl::workspace::databaseClientSource([&db] { return &db; }));
     sl::outreach::registerOutreach(shell);
     workspace.databaseOpened(true, {});
@@ -114,12 +119,14 @@ int main(int argc, char** argv) {
     http.set_tcp_nodelay(true);
 
     std::size_t lastBytes = 0;
+    std::string lastBody;
     auto check = [&](const httplib::Result& r, const std::string& what) {
         if (!r || r->status != 200) {
             fmt::print(stderr, "{} failed: {}\n", what, r ? std::to_string(r->status) : httplib::to_string(r.error()));
             std::exit(1);
         }
         lastBytes = r->body.size();
+        if (!keep.empty()) lastBody = r->body;
     };
     auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
         std::string body;
@@ -158,6 +165,12 @@ int main(int argc, char** argv) {
             if (!warm) return;
             s.ms.push_back(ms);
             s.bytes = lastBytes;
+            if (!keep.empty()) {
+                std::string name = s.label;
+                for (char& c : name)
+                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+                std::ofstream(keep + "/" + name + ".html", std::ios::binary) << lastBody;
+            }
         };
         record(timemap, time([&] { post("timemap/range", {{"years", "5"}}); }));
         post("timemap/range", {{"years", "3"}});

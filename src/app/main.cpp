@@ -8,6 +8,7 @@
 #include "app/texts_source.hpp"
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
+#include "outreach/outreach_feature.hpp"
 #include "server/asset_table.hpp"
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
@@ -47,6 +48,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -221,6 +223,21 @@ int main(int argc, char** argv) {
     sl::calendar::registerCalendar(shell, {[&database] { return database.ready.load(); }});
     sl::workspace::registerChartViewer(
         shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
+    {
+        sl::outreach::OutreachWiring outreach;
+        outreach.saveDismissed = [&preferences](const std::map<std::string, std::string>& ops) {
+            if (auto r = preferences.storeDismissedOps(ops); !r) sl::store::logError("Failed to save preferences:", r.error());
+        };
+        // The TimeMap needs the birthplace coordinates: looked up and stored
+        // as the chart viewer does when they are missing.
+        outreach.withCoordinates = [](const std::string& id) -> std::optional<sl::outreach::OutreachClient> {
+            const auto& source = sl::workspace::chartClientSource();
+            auto row = source.find ? source.find(id) : std::nullopt;
+            if (!row) return std::nullopt;
+            return sl::outreach::clientFromRow(source.ensureCoordinates ? source.ensureCoordinates(*row) : *row);
+        };
+        sl::outreach::registerOutreach(shell, std::move(outreach));
+    }
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
     database.start(dataDir, opts.databaseUrl, workspace);
 
