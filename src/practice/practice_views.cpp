@@ -4,10 +4,10 @@
 #include "i18n/date_format.hpp"
 #include "i18n/number_format.hpp"
 #include "ui/dialog.hpp"
+#include "ui/hx_vals.hpp"
 #include "ui/icons.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -38,11 +38,6 @@ std::string num(double v) {
     return s == "-0" ? "0" : s;
 }
 
-std::string vals(std::initializer_list<std::pair<const char*, std::string>> fields) {
-    nlohmann::json j = nlohmann::json::object();
-    for (const auto& [k, v] : fields) j[k] = v;
-    return j.dump();
-}
 
 std::string localeOr(std::string_view l) { return l.empty() ? i18n::systemNumberLocale() : std::string(l); }
 
@@ -330,7 +325,7 @@ void headerRow(Html& h, std::span<const Column> columns, const ExplorerViewModel
         h.open("th", {{"scope", "col"},
                       {"aria-sort", sorted ? (m.sort.ascending ? "ascending" : "descending") : "none"}});
         h.open("button", {{"type", "button"}, {"class", "explorer-sort"}, {"hx-post", "/act/explorer/sort"},
-                          {"hx-vals", vals({{"key", std::string(key)}})}});
+                          {"hx-vals", ui::hxVals("key", key)}});
         h.text(t.get(c.header));
         if (sorted) h.leaf("span", {{"class", "explorer-arrow"}, {"aria-hidden", "true"}}, m.sort.ascending ? " ▲" : " ▼");
         h.close("button");
@@ -342,7 +337,7 @@ void headerRow(Html& h, std::span<const Column> columns, const ExplorerViewModel
 
 void openClientButton(Html& h, const std::string& id, std::string_view name) {
     h.leaf("button", {{"type", "button"}, {"class", "explorer-link"}, {"hx-post", "/act/explorer/open-client"},
-                      {"hx-vals", vals({{"client", id}})}},
+                      {"hx-vals", ui::hxVals("client", id)}},
            name);
 }
 
@@ -401,7 +396,7 @@ void renderExplorerDialog(Html& h, const ExplorerViewModel& m, const ui::Texts& 
             const bool on = m.tab == which;
             h.open("button", {{"type", "button"}, {"role", "tab"}, {"class", on ? "explorer-tab is-on" : "explorer-tab"},
                               {"aria-selected", on ? "true" : "false"}, {"hx-post", "/act/explorer/tab"},
-                              {"hx-vals", vals({{"tab", std::string(tabKey(which))}})}});
+                              {"hx-vals", ui::hxVals("tab", tabKey(which))}});
             h.text(t.get(key));
             h.leaf("span", {{"class", "explorer-count"}}, std::to_string(count));
             h.close("button");
@@ -455,7 +450,7 @@ void renderExplorerDialog(Html& h, const ExplorerViewModel& m, const ui::Texts& 
             const std::string count = std::to_string(shown);
             h.open("div", {{"id", "explorer-more-" + count}, {"class", "list-more"},
                            {"hx-post", "/act/explorer/more"}, {"hx-trigger", "intersect once"},
-                           {"hx-vals", vals({{"shown", count}})}, {"aria-hidden", "true"}});
+                           {"hx-vals", ui::hxVals("shown", count)}, {"aria-hidden", "true"}});
             h.leaf("span", {{"class", "spinner"}}, "");
             h.close("div");
         }
