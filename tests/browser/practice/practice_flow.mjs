@@ -46,8 +46,9 @@ try {
     const listed = page.locator("#client-list").getByText(name, { exact: true });
     for (let attempt = 0; attempt < 3 && !(await listed.count()); attempt++) {
       await page.waitForTimeout(600);
-      const clickAway = page.locator(".click-away");
-      if (await clickAway.count()) await clickAway.first().click({ force: true });
+      // A click beside the birthplace results closes them, as a user does.
+      const title = page.locator("#dialog-client-new .dialog-title");
+      if (await title.count()) await title.click({ timeout: 3000 }).catch(() => {});
       for (const [sel, value] of fields) {
         if ((await page.locator(sel).count()) && (await page.inputValue(sel)) !== value) await page.fill(sel, value);
       }
