@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Resident memory of starledger in browser mode with a practice loaded.
 
-    python3 bench/memory/rss_bench.py BUILD/src/app/starledger [--clients 2000] [--sessions 20000]
+    python3 bench/memory/rss_bench.py BUILD/src/app/starledger [--clients 2000] [--sessions 20000] [--page-out FILE]
 
 Starts the program on a new data folder (its own PostgreSQL cluster), fills the
 database with the clients and sessions (names, birth data with places and
@@ -15,6 +15,8 @@ a few more times, then prints:
     per process) and of their PSS (shared pages divided among the processes
     that map them: what they really take), with shared_buffers and
     max_connections as the server reports them.
+  * the first page: its size (goal <= 100 kB at 2,000 clients) and that of
+    its "Upcoming Birthdays" panel; --page-out keeps the page.
 Figures only; nothing here is a pass/fail check.
 """
 import http.client
@@ -174,7 +176,12 @@ def main():
                                   capture_output=True, text=True).stdout.strip()
         pid = run.proc.pid
         pg = [p for p in children(pid)]
-        print(f"data: {clients} clients, {sessions} sessions; first page {len(page)} bytes")
+        m = re.search(rb'<section[^>]*id="birthdays".*?</section>', page, re.S)
+        print(f"data: {clients} clients, {sessions} sessions; first page {len(page)} bytes (goal <= 100,000), "
+              f"of which the birthday panel {len(m.group(0)) if m else 0} bytes")
+        if "--page-out" in sys.argv:
+            with open(sys.argv[sys.argv.index("--page-out") + 1], "wb") as f:
+                f.write(page)
         print(f"starledger: VmRSS {status_kib(pid, 'VmRSS') / 1024:.1f} MiB, peak VmHWM {status_kib(pid, 'VmHWM') / 1024:.1f} MiB, "
               f"RssAnon {status_kib(pid, 'RssAnon') / 1024:.1f} MiB, PSS {pss_kib(pid) / 1024:.1f} MiB  (goal VmRSS <= 80 MiB)")
         print(f"PostgreSQL: {len(pg)} processes, RSS sum {sum(status_kib(p, 'VmRSS') for p in pg) / 1024:.1f} MiB, "

@@ -68,6 +68,15 @@ struct ResolveState {
     bool running = false;
 };
 
+// "Upcoming Birthdays" draws its first entries with the page (what fits
+// beside the other panels; a practice of 2,000 clients has ~150 birthdays in
+// the window, ~1 kB each) and the rest a page at a time, when the end of the
+// list scrolls into view; the count beside the title is always the whole.
+inline constexpr std::size_t kBirthdayPage = 10;
+struct BirthdayPanelState {
+    std::size_t shown = kBirthdayPage;
+};
+
 // The field behind a field name, or nullptr for an unknown name.
 PlaceSearch* placeFieldNamed(WorkspaceState& s, std::string_view field);
 

@@ -7,6 +7,8 @@
 #include "clients/clients_feature.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace sl::workspace {
@@ -71,7 +73,9 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
     h.leaf("span", {{"class", "count-pill"}}, std::to_string(birthdays.size()));
     h.close("header");
     h.open("ul", {{"class", "birthday-list"}});
-    for (const auto& b : birthdays) {
+    const std::size_t shown = std::min(birthdays.size(), s.slice<BirthdayPanelState>().shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const UpcomingBirthday& b = birthdays[i];
         const BirthdayPill pill = birthdayPill(b.daysUntil);
         std::string pillText = pill.kind == BirthdayPillKind::Today
                                    ? std::string(t.get("apptToday"))
@@ -115,6 +119,20 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
             h.close("button");
         }
         h.close("div");
+        h.close("li");
+    }
+    if (shown < birthdays.size()) {
+        // Asks for the next entries once it comes into view; the id names
+        // the count, as the client list's marker does, so a morph never takes
+        // it for the next one.
+        const std::string n = std::to_string(shown);
+        h.open("li", {{"id", "birthdays-more-" + n},
+                      {"class", "list-more"},
+                      {"hx-post", "/act/birthdays/more"},
+                      {"hx-trigger", "intersect once"},
+                      {"hx-vals", ui::hxVals("shown", n)},
+                      {"aria-hidden", "true"}});
+        h.leaf("span", {{"class", "spinner"}}, "");
         h.close("li");
     }
     h.close("ul");

@@ -3,6 +3,7 @@
 // the screen (a feature's section appears in the card's column).
 #include "unit/clients/client_rows.hpp"
 #include "clients/clients_feature.hpp"
+#include "workspace/actions.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
 #include "workspace/workspace_data.hpp"
@@ -48,6 +49,14 @@ protected:
     }
 };
 
+struct NoServices : sl::ui::NativeServices {
+    std::expected<bool, std::string> savePdf(const std::vector<std::uint8_t>&, const std::string&) override {
+        return false;
+    }
+    std::expected<bool, std::string> saveText(const std::string&, const std::string&) override { return false; }
+    std::expected<void, std::string> openExternal(const std::string&) override { return {}; }
+};
+
 }  // namespace
 
 TEST_F(Dashboard, BirthdaysFollowTheFixedDate) {
@@ -60,6 +69,57 @@ TEST_F(Dashboard, BirthdaysFollowTheFixedDate) {
     main = region(Region::Main);
     EXPECT_EQ(main.find("March Born"), std::string::npos);
     EXPECT_NE(main.find("August Born"), std::string::npos);
+}
+
+TEST_F(Dashboard, BirthdaysBeyondTheFirstEntriesArriveAPageAtATimeAndNoneIsLost) {
+    // 23 clients born on successive days from 2 March, and March Born (20
+    // March; August Born is outside the window): 24 upcoming birthdays,
+    // two and a half pages.
+    ws.edit([](WorkspaceState& s) {
+        auto& clients = s.slice<WorkspaceData>().clients;
+        for (int i = 0; i < 23; ++i)
+            clients.push_back(clientRow({{"id", "c" + std::to_string(i)},
+                                         {"name", "Born " + std::to_string(i)},
+                                         {"birth_date", CalendarDate{1980, 3, 2 + i}}}));
+    });
+    fixDate(2026, 3, 1);
+    auto entries = [](const std::string& html) {
+        std::size_t n = 0;
+        for (auto at = html.find("class=\"birthday-item\""); at != std::string::npos;
+             at = html.find("class=\"birthday-item\"", at + 1))
+            ++n;
+        return n;
+    };
+    auto more = [&](const std::string& shown) {
+        const ActionHandler* handler = actions.find("birthdays", "more");
+        ASSERT_NE(handler, nullptr);
+        Form form({{"shown", shown}});
+        sl::ui::PageEvents events;
+        NoServices none;
+        ActionContext cx(ws, none, events, form);
+        (*handler)(cx);
+    };
+    std::string main = region(Region::Main);
+    EXPECT_EQ(entries(main), kBirthdayPage);
+    EXPECT_NE(main.find(">24</span>"), std::string::npos);  // the count is the whole list
+    EXPECT_NE(main.find("id=\"birthdays-more-10\""), std::string::npos);
+    EXPECT_EQ(main.find("March Born"), std::string::npos);  // 20 March: the 19th entry, not drawn yet
+
+    more("10");
+    main = region(Region::Main);
+    EXPECT_EQ(entries(main), 2 * kBirthdayPage);
+    EXPECT_EQ(main.find("birthdays-more-10"), std::string::npos);
+    EXPECT_NE(main.find("id=\"birthdays-more-20\""), std::string::npos);
+
+    more("10");  // a repeated request adds nothing
+    EXPECT_EQ(entries(region(Region::Main)), 2 * kBirthdayPage);
+
+    more("20");
+    main = region(Region::Main);
+    EXPECT_EQ(entries(main), 24u);
+    EXPECT_EQ(main.find("birthdays-more-"), std::string::npos);
+    EXPECT_NE(main.find("March Born"), std::string::npos);
+    for (int i = 0; i < 23; ++i) EXPECT_NE(main.find(">Born " + std::to_string(i) + "<"), std::string::npos) << i;
 }
 
 TEST_F(Dashboard, TheCardDrawsTheScreensCardSlots) {
