@@ -31,4 +31,26 @@ std::optional<FullProfection> natalProfection(const store::Row& c, std::int64_t 
     }
 }
 
+std::string natalProfectionLine(const store::Row& c, std::int64_t atMs) {
+    auto lat = c.optNumber("latitude");
+    auto lon = c.optNumber("longitude");
+    auto date = c.optDate("birth_date");
+    auto zone = c.optText("timezone");
+    if (!lat || !lon || !date || !zone || zone->empty()) return {};
+    try {
+        auto time = c.optText("birth_time");
+        std::optional<std::string_view> t;
+        if (time) t = *time;
+        const double birth = engine::localToUtc(date->iso(), t, *zone);
+        if (!std::isfinite(birth)) return {};
+        const double asc = engine::chartAngles(birth, *lat, *lon).ascendant;
+        const auto p = timing::computeProfection(asc, birth, static_cast<double>(atMs));
+        return "Age " + std::to_string(p.age) + ", house " + std::to_string(p.house) + " in " +
+               std::string(timing::signName(p.sign)) + ", Lord of the Year " + std::string(p.timeLord);
+    } catch (const std::exception& e) {
+        store::logError("Profection failed:", e.what());
+        return {};
+    }
+}
+
 }  // namespace sl::workspace

@@ -12,7 +12,7 @@ struct Entry {
     std::string_view turkish;
 };
 
-constexpr std::array<Entry, 7> kTexts{{
+constexpr Entry kTexts[] = {
     {InlineText::MandatoryFields, "Please fill in all mandatory (*) fields.",
      "Lütfen zorunlu yıldızlı (*) alanları doldurun."},
     {InlineText::YourAstrologer, "Your Astrologer", "Astrologunuz"},
@@ -27,7 +27,17 @@ constexpr std::array<Entry, 7> kTexts{{
     {InlineText::DictationUnsupported,
      "Your browser does not support Speech recognition. Try using Google Chrome or Microsoft Edge.",
      "Tarayıcınız sesli dikte özelliğini desteklemiyor. Chrome veya Edge kullanmayı deneyin."},
-}};
+    {InlineText::NoNotesToAnalyze, "No session notes found to analyze.", "Özetlenecek seans notu bulunamadı."},
+    {InlineText::AddNoteFirst, "Add a session note first.", "Önce seans notu girin."},
+    {InlineText::AiAnalysisErrorPrefix, "AI analysis error: ", "Yapay zeka analiz hatası: "},
+    {InlineText::NetworkErrorOccurred, "Network error occurred.", "Ağ hatası oluştu."},
+    {InlineText::AiDraftErrorPrefix, "AI draft error: ", "Yapay zeka taslak hatası: "},
+    {InlineText::InterpretationErrorPrefix, "Interpretation error: ", "Yorum hatası: "},
+    {InlineText::SynthesisErrorPrefix, "Synthesis error: ", "Sentez hatası: "},
+    {InlineText::BriefErrorPrefix, "Brief error: ", "Brifing hatası: "},
+    {InlineText::ErrorPrefix, "Error: ", "Hata: "},
+    {InlineText::NetworkError, "Network error.", "Ağ hatası."},
+};
 
 }  // namespace
 

@@ -19,6 +19,18 @@ enum class InlineText {
     ScheduleSession,     // tooltip of a calendar day
     NoSessionsThisDay,   // empty state of a calendar day
     DictationUnsupported,  // alert where the page has no speech recogniser
+    // AI assistant: checks before a request and the alerts of a failed one
+    // (prefix + the failure text, or the fallback when it has none).
+    NoNotesToAnalyze,
+    AddNoteFirst,
+    AiAnalysisErrorPrefix,
+    NetworkErrorOccurred,
+    AiDraftErrorPrefix,
+    InterpretationErrorPrefix,
+    SynthesisErrorPrefix,
+    BriefErrorPrefix,
+    ErrorPrefix,
+    NetworkError,
 };
 
 std::string_view inlineText(bool turkish, InlineText which);
