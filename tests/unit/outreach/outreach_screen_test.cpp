@@ -189,5 +189,72 @@ TEST_F(OutreachScreen, WhatsAppLinkGoesThroughTheSystemOpener) {
     EXPECT_TRUE(services.opened[0].starts_with("https://wa.me/15550102030?text=Hi%20Jo%20%22JJ%22")) << services.opened[0];
 }
 
+TEST_F(OutreachScreen, TimeMapNeedsCoordinatesThenDrawsItsRangeWithATextAlternative) {
+    // No coordinates and no way to look them up: the alert, nothing opens.
+    act("timemap", "open", {{"client", "c1"}});
+    EXPECT_FALSE(workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().timeMap.open; }));
+
+    workspace.edit([](WorkspaceState& s) {
+        auto& c = s.slice<OutreachState>().clients[0];
+        c.birthDate = "1990-05-05";
+        c.birthTime = "12:00:00";
+        c.timezone = "Europe/Paris";
+        c.latitude = 48.85;
+        c.longitude = 2.35;
+    });
+    act("timemap", "open", {{"client", "c1"}});
+    auto html = workspace.read([](const WorkspaceState& s) {
+        ui::Html h;
+        renderTimeMap(h, s, s.texts);
+        return h.take();
+    });
+    EXPECT_NE(html.find("Transit TimeMap"), std::string::npos);
+    EXPECT_NE(html.find(R"(viewBox="0 0 860 480")"), std::string::npos);
+    EXPECT_NE(html.find("<desc id=\"timemap-desc\">"), std::string::npos);
+    EXPECT_NE(html.find("Exact transits in range"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-pressed="true")"), std::string::npos);
+    const auto samples3 = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().timeMap.map.samples.size(); });
+    act("timemap", "range", {{"years", "5"}});
+    const auto map = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().timeMap.map; });
+    EXPECT_EQ(map.rangeYears, 5);
+    EXPECT_GT(map.samples.size(), samples3);  // 5 years in 7-day steps: 262 samples against 3 years in 5-day steps: 221
+    EXPECT_THROW(act("timemap", "range", {{"years", "2"}}), workspace::BadRequest);
+}
+
+TEST_F(OutreachScreen, JourneyListsPastAndUpcomingEvents) {
+    act("journey", "open", {{"client", "c2"}});
+    const auto html = workspace.read([](const WorkspaceState& s) {
+        ui::Html h;
+        renderJourney(h, s, s.texts);
+        return h.take();
+    });
+    EXPECT_NE(html.find("Quiet Client \u00B7 Client Journey"), std::string::npos);
+    EXPECT_NE(html.find(R"(viewBox="0 0 860 150")"), std::string::npos);
+    EXPECT_NE(html.find("No Topic Specified \u00B7 $0"), std::string::npos);  // the session of 130 days ago
+    EXPECT_NE(html.find("No exact transits in this range"), std::string::npos);  // nothing upcoming
+}
+
+TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.clients[1].referralSource = "  my friend JO \"JJ\" SMITH & co ";
+        s.settings.astrologerName = "Mira";
+    });
+    act("referrals", "open", {});
+    act("privacy", "open", {});
+    const auto html = workspace.read([](const WorkspaceState& s) {
+        ui::Html h;
+        renderReferrals(h, s, s.texts);
+        renderPrivacy(h, s, s.texts);
+        return h.take();
+    });
+    EXPECT_NE(html.find("Top Referrers"), std::string::npos);
+    EXPECT_NE(html.find("1 referred"), std::string::npos);
+    EXPECT_NE(html.find("sent 1 wonderful people my way"), std::string::npos);
+    EXPECT_NE(html.find("only my user account can read"), std::string::npos);
+    EXPECT_NE(html.find("\u2014 Mira"), std::string::npos);
+    EXPECT_EQ(html.find("encrypted"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sl::outreach
