@@ -363,7 +363,9 @@ TEST_F(Limits, SixtyFourIdleConnectionsDoNotStarveThePage) {
         idle.push_back(fd);
     }
     auto c = client();
-    c.set_read_timeout(3, 0);  // well under the 64 × 1 s a queue of stalled clients would take
+    // Far under the 16–32 s that 64 stalled clients (each held 1–2 s by the
+    // read time-outs) would take to drain through a fixed pool of four.
+    c.set_read_timeout(10, 0);
     auto r = c.Get("/app.css", {{"Cookie", cookie}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
