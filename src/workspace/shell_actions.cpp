@@ -195,17 +195,10 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         cx.rerender(Region::Settings);
     });
     actions.add("settings", "tax-remove", [](ActionContext& cx) {
-        auto text = cx.form.get("index");
         cx.edit([&](WorkspaceState& s) {
             applySettingsForm(s.settings, cx.form);
             auto& list = s.settings.tax.components;
-            std::size_t i = 0;
-            try {
-                i = std::stoul(text);
-            } catch (const std::exception&) {
-                throw BadRequest("bad tax row");
-            }
-            if (i >= list.size()) throw BadRequest("bad tax row");
+            const std::size_t i = cx.form.index("index", list.size());
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         });
         cx.rerender(Region::Settings);
