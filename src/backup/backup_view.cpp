@@ -14,7 +14,9 @@ void renderBackupRow(ui::Html& h, const workspace::WorkspaceState&, const ui::Te
                       {"hx-post", "/act/backup/export"},
                       {"hx-disabled-elt", "this"}});
     ui::icon(h, ui::Icon::Download);
-    h.text(t.get("exportBackup"));
+    // "Exporting…" while the request runs (the save dialog included).
+    h.leaf("span", {{"class", "busy-idle"}}, t.get("exportBackup"));
+    h.leaf("span", {{"class", "busy-text"}}, t.get("backupExporting"));
     h.close("button");
     // A label styled as a button around the file input: a click (or Space on
     // the focused input) opens the file chooser, limited to .json; choosing

@@ -240,7 +240,9 @@ TEST_F(BackupActions, TheRowHasExportAndAJsonFileChooser) {
     EXPECT_NE(html.find("type=\"file\""), std::string::npos);
     EXPECT_NE(html.find("accept=\".json,application/json\""), std::string::npos);
     EXPECT_NE(html.find("hx-encoding=\"multipart/form-data\""), std::string::npos);
-    EXPECT_NE(html.find(">Export<"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"busy-idle\">Export</span><span class=\"busy-text\">Exporting…</span>"),
+              std::string::npos)
+        << html;
 }
 
 }  // namespace
