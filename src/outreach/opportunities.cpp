@@ -76,6 +76,14 @@ std::unordered_map<std::string_view, ClientValue> valuesByClient(const std::vect
 
 }  // namespace
 
+SessionFacts sessionFacts(const std::vector<OutreachSession>& sessions, const std::vector<OutreachPackage>& packages) {
+    SessionFacts f;
+    f.values = valuesByClient(sessions, packages);
+    f.latest.reserve(f.values.size());
+    for (const auto& s : sessions) f.latest.emplace(s.clientId, &s);  // emplace keeps the first
+    return f;
+}
+
 std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector<OutreachSession>& sessions,
                                                                const std::vector<OutreachPackage>& packages) {
     std::map<std::string, ClientValue, std::less<>> out;
@@ -172,9 +180,13 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
     const auto& alerts = in.alerts ? *in.alerts : kNoAlerts;
     const auto& dismissed = in.dismissed ? *in.dismissed : kNoDismissed;
 
-    // 1. Values, client look-up and each client's latest session (the first of
-    //    its rows in the list, which is newest first and holds appointments).
-    const auto values = valuesByClient(sessions, packages);
+    // 1. Values, client look-up and each client's latest session (the first
+    //    of its rows in the list, which is newest first and holds appointments).
+    SessionFacts ownFacts;
+    if (!in.facts) ownFacts = sessionFacts(sessions, packages);
+    const SessionFacts& facts = in.facts ? *in.facts : ownFacts;
+    const auto& values = facts.values;
+    const auto& latest = facts.latest;
     auto valueOf = [&](std::string_view id) -> const ClientValue* {
         auto it = values.find(id);
         return it == values.end() ? nullptr : &it->second;
@@ -182,8 +194,6 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
     std::unordered_map<std::string_view, const OutreachClient*> byId;
     byId.reserve(clients.size());
     for (const auto& c : clients) byId.emplace(c.id, &c);
-    std::unordered_map<std::string_view, const OutreachSession*> latest;
-    for (const auto& s : sessions) latest.emplace(s.clientId, &s);  // emplace keeps the first
 
     std::vector<Opportunity> items;
     items.reserve(alerts.size() + clients.size());

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sl::outreach {
@@ -111,6 +112,17 @@ bool dismissedRecently(const DismissedOps& map, std::string_view key, std::int64
 // Records a dismissal of the key today (UTC date of now).
 void recordDismissal(DismissedOps& map, const std::string& key, std::int64_t nowMs);
 
+// What the session and package lists say per client: the lifetime value with
+// the display currency, and the latest session (the first of the client's
+// rows in the list). Keys and pointers refer into the lists, which must
+// outlive it. Computed once per reload of the lists; the alert list changes
+// far more often.
+struct SessionFacts {
+    std::unordered_map<std::string_view, ClientValue> values;
+    std::unordered_map<std::string_view, const OutreachSession*> latest;
+};
+SessionFacts sessionFacts(const std::vector<OutreachSession>& sessions, const std::vector<OutreachPackage>& packages);
+
 struct OpportunityInput {
     const std::vector<OutreachClient>* clients = nullptr;
     const std::vector<OutreachSession>* sessions = nullptr;  // session_date descending (the loaded list)
@@ -119,6 +131,8 @@ struct OpportunityInput {
     const DismissedOps* dismissed = nullptr;
     std::int64_t nowMs = 0;
     ProfectionAt profection;  // may be empty: no profection lines
+    // sessionFacts of the same sessions and packages, when already computed.
+    const SessionFacts* facts = nullptr;
     std::string followupPrefix = "Planned follow-up: ";
     std::string dormantTitle = "Dormant client (no recent session)";
 };

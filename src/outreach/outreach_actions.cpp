@@ -79,6 +79,7 @@ void reloadRecords(store::Database* db, WorkspaceState& s, const ReloadScope& sc
     }
     st.packages = packagesFromRows(data.packages);
     if (!scope.sessionsUntouched || st.sessions.empty()) st.sessions = sessionsFromRows(data.sessions);
+    st.facts.reset();
     if (db) takePublishedAlerts(*db, st);
     ++st.generation;
 }
@@ -417,6 +418,8 @@ const std::vector<OpportunityGroup>& opportunityGroups(const WorkspaceState& s) 
     in.nowMs = now;
     in.followupPrefix = std::string(s.texts.get("followupTitlePrefix"));
     in.dormantTitle = std::string(s.texts.get("dormantTitle"));
+    if (!st.facts) st.facts = std::make_shared<const SessionFacts>(sessionFacts(st.sessions, st.packages));
+    in.facts = st.facts.get();
     auto cache = st.natal;
     in.profection = [cache](const OutreachClient& c, std::int64_t at) { return cache->profectionAt(c, at); };
     st.groups = buildOpportunities(in);

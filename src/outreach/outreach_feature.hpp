@@ -98,6 +98,9 @@ struct OutreachState {
     std::uint64_t alertsVersion = 0;
     std::map<std::string, PendingAlertChange> pending;  // by alert id
     std::uint64_t generation = 0;  // bumped by every change of the inputs above
+    // sessionFacts of `sessions` and `packages`, dropped whenever they are
+    // read again (an alert change keeps them).
+    std::shared_ptr<const SessionFacts> facts;
 
     // The groups as last built, and what they were built from.
     std::vector<OpportunityGroup> groups;
