@@ -53,6 +53,40 @@
     });
   });
 
+  // A field marked data-server-value takes the value of the answer to its
+  // own request even while it has the focus (the stored value may be
+  // clamped or rounded); every other focused field keeps what is typed.
+  document.body.addEventListener("htmx:afterRequest", function (evt) {
+    var elt = evt.detail && evt.detail.elt;
+    if (!elt || !elt.name || !elt.hasAttribute || !elt.hasAttribute("data-server-value")) return;
+    if (!evt.detail.successful || !evt.detail.xhr) return;
+    var answer = new DOMParser().parseFromString(evt.detail.xhr.responseText || "", "text/html");
+    var fresh = answer.getElementsByName(elt.name)[0];
+    if (!fresh || !fresh.hasAttribute("value")) return;
+    var value = fresh.getAttribute("value");
+    // After the swap of this answer has run.
+    setTimeout(function () {
+      var now = elt.isConnected ? elt : document.getElementsByName(elt.name)[0];
+      if (now) { now.setAttribute("value", value); now.value = value; }
+    }, 0);
+  });
+
+  // Popups (birthplace suggestions, the Charts menu, pickers) carry a hidden
+  // .click-away element with their close action inside their box, and mark
+  // their panel data-popup-panel. A click outside the box hides the panel,
+  // tells the server (which answers without redrawing) and goes on to what
+  // was clicked: one click closes the popup and acts.
+  document.addEventListener("click", function (evt) {
+    if (!window.htmx) return;
+    document.querySelectorAll(".click-away").forEach(function (away) {
+      var box = away.parentElement;
+      if (!box || box.contains(evt.target)) return;
+      box.querySelectorAll("[data-popup-panel]").forEach(function (panel) { panel.hidden = true; });
+      htmx.trigger(away, "sl-dismiss");
+      away.classList.remove("click-away");
+    });
+  }, true);
+
   // Scroll-to-top: shown while any scrolled area is more than 100 px down.
   var lastScrolled = null;
   function scrollTopOf(el) {
@@ -78,7 +112,23 @@
   });
 
   // Clipboard: a button with data-copy-text (or data-copy-from="#id") copies
-  // the text and shows its data-copied label for two seconds.
+  // the text and shows its data-copied label until two seconds after the
+  // last copy. The label belongs to what was copied: when the button is
+  // redrawn for other content (another client's card) it shows its own
+  // label at once.
+  var copied = [];  // buttons showing their data-copied label
+  function restoreCopyLabel(btn) {
+    clearTimeout(btn.slCopyTimer);
+    btn.slCopyTimer = null;
+    if (btn.slCopyLabel !== undefined) btn.innerHTML = btn.slCopyLabel;
+    btn.classList.remove("is-copied");
+    copied = copied.filter(function (b) { return b !== btn; });
+  }
+  document.body.addEventListener("htmx:afterSettle", function () {
+    copied.slice().forEach(function (btn) {
+      if (!btn.isConnected || btn.getAttribute("data-copy-text") !== btn.slCopiedText) restoreCopyLabel(btn);
+    });
+  });
   document.addEventListener("click", function (evt) {
     var btn = evt.target.closest && evt.target.closest("[data-copy-text],[data-copy-from]");
     if (!btn) return;
@@ -88,13 +138,19 @@
       var src = document.querySelector(from);
       text = src ? (src.value !== undefined ? src.value : src.textContent) : "";
     }
+    var copiedText = btn.getAttribute("data-copy-text");
     navigator.clipboard.writeText(text || "").then(function () {
       var label = btn.getAttribute("data-copied");
       if (!label) return;
-      var before = btn.textContent;
+      // The label to come back to is the one shown before the first of
+      // several copies in a row, not "Copied!" itself.
+      if (!btn.slCopyTimer) btn.slCopyLabel = btn.innerHTML;
+      clearTimeout(btn.slCopyTimer);
+      btn.slCopiedText = copiedText;
       btn.textContent = label;
       btn.classList.add("is-copied");
-      setTimeout(function () { btn.textContent = before; btn.classList.remove("is-copied"); }, 2000);
+      if (copied.indexOf(btn) < 0) copied.push(btn);
+      btn.slCopyTimer = setTimeout(function () { restoreCopyLabel(btn); }, 2000);
     }, function () { /* the page keeps working without the clipboard */ });
   });
 })();

@@ -520,13 +520,14 @@ void harmonicControls(Html& h, int n, const ui::Texts& t) {
                {{"type", "button"},
                 {"class", on ? "btn btn-small cv-h is-on" : "btn btn-small cv-h"},
                 {"aria-label", aria},
+                {"title", aria},
                 {"hx-post", "/act/chart/harmonic"},
                 {"hx-vals", ui::hxVals("n", std::to_string(value))}},
                label);
     };
-    btn("−", n - 1, false, "H−1");
+    btn("−", n - 1, false, t.get("harmonicPrevious"));
     h.leaf("span", {{"class", "cv-h-value"}, {"aria-live", "polite"}}, std::to_string(n));
-    btn("+", n + 1, false, "H+1");
+    btn("+", n + 1, false, t.get("harmonicNext"));
     h.leaf("span", {{"class", "cv-divider"}, {"aria-hidden", "true"}}, "");
     for (int v : {5, 7, 9}) btn("H" + std::to_string(v), v, v == n, "H" + std::to_string(v));
     h.close("div");

@@ -31,9 +31,13 @@ void chartsMenu(Html& h, const Client& c, const CardMenus& menus, const ui::Text
     ui::icon(h, Icon::ChevronDown, menus.chartsOpen ? "chevron is-open" : "chevron");
     h.close("button");
     if (menus.chartsOpen) {
-        // A transparent layer over the window: a click anywhere outside closes the menu.
-        h.leaf("div", {{"class", "click-away"}, {"hx-post", "/act/card/charts"}}, "");
-        h.open("div", {{"class", "menu-panel"}, {"role", "menu"}, {"aria-labelledby", "charts-menu-button"}});
+        // Marks the menu as a popup: a click anywhere outside closes it and
+        // still reaches what was clicked (web/app.js sends sl-dismiss).
+        h.leaf("div", {{"class", "click-away"}, {"hx-post", "/act/card/charts"}, {"hx-trigger", "sl-dismiss"},
+                       {"hx-vals", ui::hxVals("close", "1")}},
+               "");
+        h.open("div", {{"class", "menu-panel"}, {"role", "menu"}, {"aria-labelledby", "charts-menu-button"},
+                       {"data-popup-panel", ""}});
         for (const auto& e : chartMenuEntries()) {
             h.open("button", {{"type", "button"}, {"class", "menu-item"}, {"role", "menuitem"},
                               {"title", t.get(e.tooltipKey)}, {"hx-post", "/act/card/chart"},
@@ -87,6 +91,7 @@ bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, cons
     h.leaf("span", {{"class", "fact-value ellipsis"}, {"title", c.birthPlace}}, c.birthPlace);
     h.close("span");
     h.close("div");
+    screen.drawSlot(h, Slot::CardBirthNote, s);
 
     const std::string &email = c.email, &phone = c.phone, &referral = c.referralSource;
     if (!email.empty() || !phone.empty() || !referral.empty()) {

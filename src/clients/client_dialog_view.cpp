@@ -99,9 +99,12 @@ void renderPlaceField(Html& h, const PlaceSearch& f, const ui::Texts& t, std::st
                       {"hx-indicator", "#" + indicator},
                       {"hx-vals", ui::hxVals({{"field", field}})}});
     if (f.listOpen) {
-        h.leaf("div", {{"class", "click-away"}, {"hx-post", "/act/place/close"}, {"hx-vals", ui::hxVals({{"field", field}})}},
+        // A click outside the field closes the list and still reaches what
+        // was clicked (web/app.js sends sl-dismiss).
+        h.leaf("div", {{"class", "click-away"}, {"hx-post", "/act/place/close"}, {"hx-trigger", "sl-dismiss"},
+                       {"hx-vals", ui::hxVals({{"field", field}})}},
                "");
-        h.open("div", {{"class", "place-results"}, {"role", "listbox"}});
+        h.open("div", {{"class", "place-results"}, {"role", "listbox"}, {"data-popup-panel", ""}});
         h.open("div", {{"class", "place-searching htmx-indicator"}, {"id", indicator}});
         h.leaf("span", {{"class", "spinner"}, {"aria-hidden", "true"}}, "");
         h.text(t.get("birthPlaceSearching"));

@@ -29,10 +29,25 @@ bool placeAnswered(PlaceSearch& field, std::uint64_t sequence, std::vector<store
     return true;
 }
 
+std::optional<std::uint64_t> placeSearchFor(PlaceSearch& field, std::string text) {
+    if (text != field.text) {
+        auto sequence = placeTextChanged(field, std::move(text));
+        if (sequence) field.searched = field.text;
+        return sequence;
+    }
+    if (text == field.searched || store::codePointCount(store::trimView(field.text)) < 2) {
+        reopenPlaceList(field);
+        return std::nullopt;
+    }
+    field.searched = field.text;
+    return ++field.sequence;
+}
+
 bool pickPlace(PlaceSearch& field, std::size_t index) {
     if (index >= field.results.size()) return false;
     store::ResolvedPlace p = field.results[index].resolved();
     field.text = p.label;
+    field.searched = p.label;
     field.resolved = std::move(p);
     field.picked = true;
     field.results.clear();
@@ -51,6 +66,7 @@ void closePlaceList(PlaceSearch& field) { field.listOpen = false; }
 PlaceSearch placeFieldFor(std::string text, std::optional<store::ResolvedPlace> resolved) {
     PlaceSearch f;
     f.text = std::move(text);
+    f.searched = f.text;
     f.resolved = std::move(resolved);
     return f;
 }

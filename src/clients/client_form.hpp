@@ -24,6 +24,11 @@ struct PlaceSearch {
     std::uint64_t sequence = 0;
     std::optional<store::ResolvedPlace> resolved;
     bool picked = false;  // `resolved` came from a pick in this field
+    // The text the last search was started for (or that a pick or a stored
+    // place set). Other requests of the form also carry the field's text
+    // into `text` without searching; the field's own report then still
+    // searches for it.
+    std::string searched;
 
     // Shown as resolved only while the text is still the one it resolved.
     bool isResolved() const { return resolved.has_value(); }
@@ -40,6 +45,12 @@ bool placeAnswered(PlaceSearch& field, std::uint64_t sequence, std::vector<store
 // Picks result `index`: the text becomes its label, the place is resolved,
 // the results are cleared and the list closes. False for a stale index.
 bool pickPlace(PlaceSearch& field, std::size_t index);
+// The field reports its text (typing, or focus): a search for it starts
+// unless one already ran for exactly this text, whatever carried the text in
+// before (a form request sent as the field was left, a focus after a quick
+// Tab). Returns the request number to search with; nullopt when no search
+// is needed (the held list reopens) or the text is too short.
+std::optional<std::uint64_t> placeSearchFor(PlaceSearch& field, std::string text);
 // Focus reopens the list when results are held.
 void reopenPlaceList(PlaceSearch& field);
 void closePlaceList(PlaceSearch& field);

@@ -238,9 +238,9 @@ void typePlace(const ClientsFeature& f, ActionContext& cx) {
         if (cx.form.has("form")) applyFields(formNamed(s, cx.form.get("form")), cx.form, false);
         PlaceSearch* p = placeFieldNamed(s, field);
         if (!p) throw BadRequest("unknown place field");
-        // The same text again (focus, or typed back): reopen what is held.
-        if (text == p->text) reopenPlaceList(*p);
-        else sequence = placeTextChanged(*p, text);
+        // The same text again (focus, or typed back) reopens what is held,
+        // unless no search ran for it yet.
+        sequence = placeSearchFor(*p, text);
         language = s.texts.code();
     });
     if (sequence) {
@@ -264,13 +264,16 @@ void pickPlaceResult(ActionContext& cx) {
     cx.rerender(Region::Dialogs);
 }
 
+// Sent by a click outside the list, which goes on to act on what it hit:
+// the page has hidden the list already, and an answer re-drawing the dialog
+// could arrive after that other action's answer and undo it.
 void closePlaceResults(ActionContext& cx) {
     cx.edit([&](WorkspaceState& s) {
         PlaceSearch* p = placeFieldNamed(s, cx.form.get("field"));
         if (!p) throw BadRequest("unknown place field");
         closePlaceList(*p);
     });
-    cx.rerender(Region::Dialogs);
+    cx.noRerender();
 }
 
 // ---- list and card ----------------------------------------------------------
@@ -353,11 +356,16 @@ void deleteClient(ActionContext& cx) {
     });
 }
 
+// The Charts button toggles the menu; a click outside it sends close=1,
+// which only closes (it may arrive after another action already did).
 void toggleChartsMenu(ActionContext& cx) {
+    const bool close = cx.form.get("close") == "1";
     cx.edit([&](WorkspaceState& s) {
         auto& m = s.slice<CardMenus>();
-        m.chartsOpen = !m.chartsOpen;
+        m.chartsOpen = close ? false : !m.chartsOpen;
     });
+    // A click outside: the page has hidden the menu (see closePlaceResults).
+    if (close) return cx.noRerender();
     cx.rerender(Region::Main);
 }
 

@@ -19,11 +19,12 @@ void renderDialog(Html& h, const DialogModel& m, const Texts& texts, const std::
     h.leaf("h2", {{"class", "serif-heading dialog-title"}, {"id", titleId}}, m.title);
     h.open("div", {{"class", "dialog-tools"}});
     if (m.enlargeable) {
+        const std::string_view enlargeText = texts.get(m.enlarged ? "chartShrink" : "chartEnlarge");
         h.open("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"},
-                          {"hx-post", m.enlargeAction}, {"hx-vals", vals},
+                          {"hx-post", m.enlargeAction}, {"hx-vals", vals}, {"title", enlargeText},
                           {"aria-pressed", m.enlarged ? "true" : "false"}});
         icon(h, m.enlarged ? Icon::Shrink : Icon::Enlarge);
-        h.text(texts.get(m.enlarged ? "chartShrink" : "chartEnlarge"));
+        h.text(enlargeText);
         h.close("button");
     }
     h.open("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small dialog-close"},

@@ -164,12 +164,17 @@ void Screen::renderSidebar(Html& h, const WorkspaceState& s) const {
 
     renderClientList(h, s);
 
+    // Below the list, which scrolls on its own: the actions, settings and
+    // the calendar stay reachable however long the list is (they scroll
+    // within their own part when the window is short).
+    h.open("div", {{"class", "sidebar-foot"}});
     h.open("div", {{"class", "action-block"}});
     renderSlot(h, Slot::SidebarActions, s);
     renderSettingsRegion(h, s, t);
     h.close("div");
 
     renderSlot(h, Slot::SidebarBottom, s);
+    h.close("div");
     h.close("aside");
 }
 

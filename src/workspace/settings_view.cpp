@@ -108,7 +108,11 @@ void renderOrbRows(Html& h, const Settings& st, const ui::Texts& t) {
         h.empty("input", {{"type", "number"}, {"class", "field orb-input"}, {"name", "orb-" + key},
                           {"min", "0"}, {"max", "15"}, {"step", "0.5"}, {"value", numberText(entry.orb)},
                           flag("disabled", !entry.enabled), {"aria-label", t.get(row.labelKey)},
-                          {"hx-post", "/act/settings/orb"}, {"hx-vals", v}});
+                          {"hx-post", "/act/settings/orb"}, {"hx-vals", v},
+                          // The stored value may differ from the typed one
+                          // (clamped to 0..15): the answer replaces it even
+                          // while the field has the focus (web/app.js).
+                          {"data-server-value", ""}});
         h.leaf("span", {{"class", "unit"}}, "°");
         h.close("span");
         h.close("div");
@@ -201,7 +205,9 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block"}, {"id", "geocode-backfill"},
                       {"hx-post", "/act/birthplaces/resolve-all"}, {"hx-disabled-elt", "this"}});
     ui::icon(h, Icon::MapPin);
-    h.text(t.get("geocodeBackfillBtn"));
+    // While the request runs (htmx marks the button) the second text shows.
+    h.leaf("span", {{"class", "when-idle"}}, t.get("geocodeBackfillBtn"));
+    h.leaf("span", {{"class", "when-busy"}}, t.get("geocodeBackfillRunning"));
     h.close("button");
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block"},
                       {"hx-post", "/act/birthplaces/review"}});

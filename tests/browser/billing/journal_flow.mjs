@@ -43,8 +43,8 @@ try {
   const listed = page.locator("#client-list").getByText("Jane Doe");
   for (let attempt = 0; attempt < 3 && !(await listed.count()); attempt++) {
     await page.waitForTimeout(600);
-    const clickAway = page.locator(".click-away");
-    if (await clickAway.count()) await clickAway.first().click({ force: true });
+    if (await page.locator(".place-results").count())
+      await page.locator("#dialog-client-new .dialog-title").click().catch(() => {});
     // A field's answer can still be on its way and re-draw the form: put back
     // whatever it lost before saving.
     for (const [sel, value] of clientFields) {

@@ -1,5 +1,5 @@
 // The client list with more clients than one page, in headless Chromium
-// against the real program: the first page only, more rows as the sidebar
+// against the real program: the first page only, more rows as the list
 // scrolls to the end of the list, a search starting again at the first page,
 // and a card opened with the keyboard keeping its row outlined.
 //
@@ -49,10 +49,10 @@ try {
   check((await page.locator(".status-all").innerText()).includes(`(${CLIENTS})`), "the status count is over all clients");
   check((await page.locator("[id^=client-list-more-]").count()) === 1, "a marker follows the last row");
 
-  // Scroll the sidebar (the list's scrolling area) to its end: the next page
+  // Scroll the list (its own scrolling area in the sidebar) to its end: the next page
   // comes, then the rest, and the marker goes.
   const toBottom = () => page.evaluate(() => {
-    const sidebar = document.getElementById("sidebar");
+    const sidebar = document.getElementById("client-list");
     const more = document.querySelector("[id^=client-list-more-]");
     if (more) more.scrollIntoView({ block: "end" });
     else sidebar.scrollTop = sidebar.scrollHeight;
@@ -60,8 +60,8 @@ try {
   await toBottom();
   await page.waitForFunction((n) => document.querySelectorAll("#client-list .client-item").length === n, 2 * PAGE);
   check(true, `scrolling to the end loads the next ${PAGE} rows`);
-  const scrolledBefore = await page.evaluate(() => document.getElementById("sidebar").scrollTop);
-  check(scrolledBefore > 100, "the sidebar kept its scroll position across the update");
+  const scrolledBefore = await page.evaluate(() => document.getElementById("client-list").scrollTop);
+  check(scrolledBefore > 100, "the list kept its scroll position across the update");
   check(await page.locator("#scroll-top").isVisible(), "the scroll-to-top button shows");
   await toBottom();
   await page.waitForFunction((n) => document.querySelectorAll("#client-list .client-item").length === n, CLIENTS);
@@ -70,7 +70,7 @@ try {
   const names = await page.locator("#client-list .client-name").allInnerTexts();
   check(names[0] === "Client 001" && names[CLIENTS - 1] === `Client ${CLIENTS}` && new Set(names).size === CLIENTS,
         "every client once, in name order");
-  await page.evaluate(() => { document.getElementById("sidebar").scrollTop = document.getElementById("sidebar").scrollHeight; });
+  await page.evaluate(() => { document.getElementById("client-list").scrollTop = document.getElementById("client-list").scrollHeight; });
   await page.waitForTimeout(200);
   if (shotDir) await page.screenshot({ path: path.join(shotDir, "clients-list-bottom.png") });
 
@@ -86,19 +86,19 @@ try {
         "the opened client's row is outlined beyond the first page");
   check((await rows()) === CLIENTS, "opening a card keeps the rows already loaded");
 
-  // Scroll-to-top brings the sidebar back up.
-  const scrollSidebarTo = (y) => page.evaluate((y) => { document.getElementById("sidebar").scrollTop = y; }, y);
+  // Scroll-to-top brings the list back up.
+  const scrollSidebarTo = (y) => page.evaluate((y) => { document.getElementById("client-list").scrollTop = y; }, y);
   await scrollSidebarTo(2000);
   // On a loaded machine the scroll event can come while the card's answer is
   // still being swapped in; a second scroll settles it.
   const shown = () => page.waitForSelector("#scroll-top", { state: "visible", timeout: 10000 }).then(() => true, () => false);
   if (!(await shown())) {
     await scrollSidebarTo(2400);
-    check(await shown(), "the scroll-to-top button shows when the sidebar is scrolled down");
+    check(await shown(), "the scroll-to-top button shows when the list is scrolled down");
   }
   await page.click("#scroll-top", { timeout: 10000 });
-  await page.waitForFunction(() => document.getElementById("sidebar").scrollTop === 0, null, { timeout: 5000 });
-  check(true, "scroll-to-top scrolls the sidebar back up");
+  await page.waitForFunction(() => document.getElementById("client-list").scrollTop === 0, null, { timeout: 5000 });
+  check(true, "scroll-to-top scrolls the list back up");
 
   // A search starts again at the first page and keeps the typed text.
   const search = page.locator("#client-search");

@@ -256,9 +256,14 @@ TEST(ViewerMarkup, HarmonicControls) {
     st.setHarmonic(7);
     const std::string html = render(st);
     EXPECT_NE(html.find("Jane Doe · Harmonic (H7)"), std::string::npos);
-    EXPECT_NE(html.find(R"(class="btn btn-small cv-h is-on" aria-label="H7")"), std::string::npos);
-    EXPECT_NE(html.find(R"(hx-vals="{&quot;n&quot;:&quot;6&quot;}">−</button>)"), std::string::npos);
-    EXPECT_NE(html.find(R"(hx-vals="{&quot;n&quot;:&quot;8&quot;}">+</button>)"), std::string::npos);
+    EXPECT_NE(html.find(R"(class="btn btn-small cv-h is-on" aria-label="H7" title="H7")"), std::string::npos);
+    // The steps are named by what they do, for the ear and the tooltip.
+    EXPECT_NE(html.find(R"(aria-label="Previous harmonic" title="Previous harmonic" hx-post="/act/chart/harmonic" )"
+                        R"(hx-vals="{&quot;n&quot;:&quot;6&quot;}">−</button>)"),
+              std::string::npos);
+    EXPECT_NE(html.find(R"(aria-label="Next harmonic" title="Next harmonic" hx-post="/act/chart/harmonic" )"
+                        R"(hx-vals="{&quot;n&quot;:&quot;8&quot;}">+</button>)"),
+              std::string::npos);
 }
 
 TEST(ViewerMarkup, PatternRowsFocusTheWheelAndGridCellsCarryTooltips) {

@@ -171,6 +171,33 @@ TEST(PlaceSearchField, ShortTextsPicksAndStaleAnswers) {
     EXPECT_FALSE(pickPlace(f, 3));  // nothing held
 }
 
+// The field's own report (typing, focus) searches for its text unless a
+// search already ran for exactly that text, even when another request of the
+// form carried the text in first (Tab pressed within the typing delay).
+TEST(PlaceSearchField, TheFieldsReportSearchesForTextOthersCarriedIn) {
+    PlaceSearch f;
+    placeTextChanged(f, "Paris");  // the form's request, sent as the field was left
+    const auto started = placeSearchFor(f, "Paris");
+    ASSERT_TRUE(started) << "the delayed report of the same text searches";
+    sl::store::PlaceResult paris;
+    paris.name = "Paris";
+    ASSERT_TRUE(placeAnswered(f, *started, {paris}));
+    closePlaceList(f);
+    EXPECT_EQ(placeSearchFor(f, "Paris"), std::nullopt) << "focus again: no second search";
+    EXPECT_TRUE(f.listOpen) << "the held list reopens";
+    EXPECT_TRUE(placeSearchFor(f, "Pari")) << "edited text searches";
+    EXPECT_EQ(placeSearchFor(f, "P"), std::nullopt);  // too short
+    EXPECT_EQ(placeSearchFor(f, "P"), std::nullopt);  // and again
+
+    // Focus on a picked or a stored place asks nothing.
+    EXPECT_TRUE(placeSearchFor(f, "Paris"));
+    f.results = {paris};
+    ASSERT_TRUE(pickPlace(f, 0));
+    EXPECT_EQ(placeSearchFor(f, "Paris"), std::nullopt);
+    PlaceSearch stored = placeFieldFor("Lyon, France", std::nullopt);
+    EXPECT_EQ(placeSearchFor(stored, "Lyon, France"), std::nullopt);
+}
+
 TEST(TagField, AddsTrimmedRefusesDuplicatesAndRemoves) {
     std::vector<std::string> tags;
     EXPECT_EQ(addTag(tags, " VIP "), TagAddResult::Added);

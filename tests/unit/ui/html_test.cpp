@@ -63,6 +63,7 @@ TEST(Html, DialogEscapesItsTitleAndCarriesItsId) {
     EXPECT_NE(s.find("id=\"dialog-x\""), std::string::npos);
     EXPECT_NE(s.find(">Close</button>"), std::string::npos);
     EXPECT_NE(s.find(">Enlarge</button>"), std::string::npos);
+    EXPECT_NE(s.find("title=\"Enlarge\""), std::string::npos) << "the enlarge button's tooltip";
     EXPECT_NE(s.find("class=\"dialog-backdrop\" hx-post=\"/act/shell/close-dialog\""), std::string::npos);
 }
 
