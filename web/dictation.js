@@ -55,6 +55,12 @@
     };
     recognizer.onerror = function (evt) {
       if (window.console) console.error("Speech recognition error", evt.error);
+      // The diagnostic log is the program's: hand the error code over.
+      fetch("/act/journal/dictation-error", {
+        method: "POST",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: new URLSearchParams({ error: String(evt.error || "") }),
+      }).catch(function () { /* the log line is lost, dictation still ends */ });
       clearTarget();
     };
     recognizer.onend = function () { clearTarget(); };

@@ -110,6 +110,14 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.noRerender();
     });
 
+    // The page's speech recogniser failed (web/dictation.js): its error code
+    // ("not-allowed", "network", "no-speech" …) goes to the diagnostic log.
+    // Only a short code of letters and dashes is written, never page text.
+    actions.add("journal", "dictation-error", [](ActionContext& cx) {
+        store::logError("Speech recognition error", dictationErrorCode(cx.form.get("error")));
+        cx.noRerender();
+    });
+
     actions.add("journal", "add", [](ActionContext& cx) {
         cx.edit([&](WorkspaceState& s) {
             auto& st = s.slice<JournalState>();
