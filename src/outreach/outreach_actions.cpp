@@ -150,6 +150,15 @@ void alertAction(ActionContext& cx, std::string_view which) {
     afterAlertChange(cx, *db, id, kind);
 }
 
+// Hands a link to the system (outside the lock: the desktop opener may take a
+// moment); a failure is logged and the page opens it in a new window instead.
+void openLink(ActionContext& cx, const std::string& url) {
+    if (auto r = cx.services().openExternal(url); !r) {
+        store::logError("open_external failed, falling back to window.open:", r.error());
+        cx.events().openWindow(url);
+    }
+}
+
 // Opens the composer with its draft.
 void openComposer(WorkspaceState& s, const OutreachClient& client, int templateIndex, std::optional<TransitRef> transit,
                   std::optional<ProfectionLine> profection) {
@@ -238,9 +247,8 @@ void send(const Feature&, ActionContext& cx) {
         url = via == "gmail" ? gmailComposeLink(c.client.email, c.subject, c.body)
                              : mailtoLink(c.client.email, c.subject, c.body);
     });
-    if (!url.empty())
-        if (auto r = cx.services().openExternal(url); !r) store::logError("open_external failed:", r.error());
     cx.noRerender();
+    if (!url.empty()) openLink(cx, url);
 }
 
 void discard(const Feature&, ActionContext& cx) {
@@ -258,9 +266,8 @@ void whatsapp(const Feature&, ActionContext& cx) {
         url = ui::whatsappLink(digits, workspace::whatsAppMessage(o->client->name, o->title, s.settings.astrologerName,
                                                                   s.texts.turkish()));
     });
-    if (!url.empty())
-        if (auto r = cx.services().openExternal(url); !r) store::logError("open_external failed:", r.error());
     cx.noRerender();
+    if (!url.empty()) openLink(cx, url);
 }
 
 void dismissOpportunity(const Feature& f, ActionContext& cx) {

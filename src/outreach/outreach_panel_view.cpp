@@ -2,6 +2,7 @@
 // badge. Views only: the groups come from opportunityGroups(), the counters
 // from the workspace figures.
 #include "clients/clients_feature.hpp"
+#include "i18n/number_format.hpp"
 #include "outreach/countdown.hpp"
 #include "outreach/outreach_feature.hpp"
 #include "ui/hx_vals.hpp"
@@ -30,16 +31,10 @@ std::string_view tierClass(Tier t) {
     return "op-dot tier-low";
 }
 
-// "Value ~ $1,234": the display currency and the value rounded, grouped.
+// "Value ~ $1,234": the display currency and the value rounded to a whole
+// number with the computer's digit grouping.
 std::string valueText(const OpportunityGroup& g, const ui::Texts& t) {
-    const auto rounded = static_cast<long long>(std::llround(g.ltv));
-    std::string digits = std::to_string(rounded < 0 ? -rounded : rounded);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(digits[i]);
-    }
-    return std::string(t.get("valueLabel")) + " " + g.currency + (rounded < 0 ? "-" : "") + grouped;
+    return std::string(t.get("valueLabel")) + " " + g.currency + i18n::formatInteger(std::llround(g.ltv));
 }
 
 void iconButton(Html& h, std::string_view cls, std::string_view label, std::string_view title, std::string_view action,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace sl::outreach {
 namespace {
 
@@ -126,6 +128,17 @@ TEST_F(OutreachScreen, AContactedAlertShowsItsBadgeAndNoContactButton) {
     EXPECT_NE(html.find("\u2713 Contacted"), std::string::npos);
     EXPECT_EQ(html.find("/act/outreach/contacted"), std::string::npos);
     EXPECT_EQ(html.find("data-tag="), std::string::npos);
+}
+
+TEST_F(OutreachScreen, GroupShowsTheRoundedLifetimeValueInItsCurrency) {
+    ::setenv("LC_ALL", "C", 1);  // the computer's number format: comma groups of three
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.packages = {{"c1", 1234.5, "\u20AC"}};
+        st.facts.reset();
+        ++st.generation;
+    });
+    EXPECT_NE(renderPanel().find("Value ~ \u20AC1,235"), std::string::npos);  // half away from zero
 }
 
 TEST_F(OutreachScreen, EmptyPanelSaysSo) {
