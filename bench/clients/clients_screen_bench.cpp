@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     clients.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
     sl::workspace::registerClients(shell, clients);
     sl::billing::registerBilling(shell, {[&db] { return &db; }});
-    sl::calendar::registerCalendar(shell, {[&db] { return &db; }});
+    sl::calendar::CalendarWiring calendar;
+    calendar.database = [&db] { return &db; };
+    sl::calendar::registerCalendar(shell, calendar);
     sl::workspace::registerChartViewer(shell, sl::workspace::databaseClientSource([&db] { return &db; }));
     workspace.databaseOpened(true, {});
 
