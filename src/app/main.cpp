@@ -97,6 +97,9 @@ struct DatabaseRun {
             // The transit-alert scan runs on the service's own worker; the
             // first refresh follows the opening.
             sl::timing::installAlertRefresher(*service);
+            // Each published alert list reaches the workspace (next ideal
+            // windows of the packages, and the redraw of what shows them).
+            service->setAlertsListener([&ws] { ws.alertsPublished(); });
             auto opened = service->open();  // logs its own failure
             if (opened) ready = service;
             ws.databaseOpened(opened.has_value(), opened ? std::string() : opened.error());

@@ -87,6 +87,11 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     shell.workspace.onReload([](WorkspaceState& s) {
         if (auto* db = database()) loadNextWindows(*db, s);
     });
+    // A reload can run before a refresh of the alerts finishes (the first
+    // one after the start always does): the windows follow each new list.
+    shell.workspace.onAlertsPublished([](WorkspaceState& s) {
+        if (auto* db = database()) loadNextWindows(*db, s);
+    });
     shell.screen.addStylesheet("/billing.css");
     shell.screen.addScript("/dictation.js");
     // The card's sections (drawn while a client is selected).

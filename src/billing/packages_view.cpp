@@ -104,6 +104,13 @@ void renderPackagesSection(Html& h, const workspace::WorkspaceState& s, const ui
         h.close("li");
     }
     h.close("ul");
+    // The windows come from the alert list: while a refresh of it is on its
+    // way, the card asks for itself again until the list is published (the
+    // marker then leaves the markup and the polling stops).
+    if (s.alertsPollWanted() && window == st.nextWindows.end())
+        h.leaf("div", {{"id", "packages-alerts-poll"}, {"hidden", ""}, {"hx-get", "/view/main"},
+                       {"hx-trigger", "every 1s"}},
+               "");
     h.close("section");
 }
 

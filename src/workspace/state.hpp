@@ -38,6 +38,17 @@ struct WorkspaceState {
     // The database server went away and could not be reached again (as of the
     // last change cycle): a banner says that changes cannot be saved.
     bool dbLost = false;
+    // A transit-alert refresh was asked for (the first one starts with the
+    // opening) and its list is not published yet: views showing figures
+    // from the alert list poll for the redraw meanwhile. Since when, in UTC
+    // milliseconds; a refresh that never publishes (it failed) stops the
+    // polling after kAlertsPollLimitMs.
+    bool alertsPending = false;
+    std::int64_t alertsPendingSinceMs = 0;
+    static constexpr std::int64_t kAlertsPollLimitMs = 60'000;
+    bool alertsPollWanted() const {
+        return alertsPending && clock.nowUtcMs() - alertsPendingSinceMs < kAlertsPollLimitMs;
+    }
 
     // The astrologer's settings, current values for this run.
     Settings settings;

@@ -51,14 +51,42 @@ void Workspace::changeCycle(WorkspaceState& state, Change change, const ReloadSc
             store::logError("Error loading data:", e.what());
         }
     }
-    if (change.alerts && m_alertRefresher) m_alertRefresher();
+    if (change.alerts && m_alertRefresher) {
+        markAlertsPending(state);
+        m_alertRefresher();
+    }
+}
+
+void Workspace::markAlertsPending(WorkspaceState& state) {
+    if (!state.alertsPending) state.alertsPendingSinceMs = state.clock.nowUtcMs();
+    state.alertsPending = true;
 }
 
 void Workspace::databaseOpened(bool ok, std::string error) {
     std::lock_guard lock(m_mutex);
     m_state.db = ok ? DbPhase::Ready : DbPhase::Failed;
     m_state.dbError = ok ? std::string() : std::move(error);
+    // The store starts the first alert refresh as it opens.
+    if (ok) markAlertsPending(m_state);
     if (ok) changeCycle(m_state);
+}
+
+void Workspace::onAlertsPublished(std::function<void(WorkspaceState&)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_alertsHooks.push_back(std::move(hook));
+}
+
+void Workspace::alertsPublished(bool morePending) {
+    std::lock_guard lock(m_mutex);
+    if (m_state.db != DbPhase::Ready) return;
+    for (auto& hook : m_alertsHooks) {
+        try {
+            hook(m_state);
+        } catch (const std::exception& e) {
+            store::logError("Error loading data:", e.what());
+        }
+    }
+    m_state.alertsPending = morePending;
 }
 
 }  // namespace sl::workspace

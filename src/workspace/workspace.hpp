@@ -143,6 +143,15 @@ public:
     // run the first reload. Called by main's opener thread.
     void databaseOpened(bool ok, std::string error);
 
+    // Hooks run with the lock held each time the store publishes a new
+    // transit-alert list, in registration order (features recompute what
+    // they derive from the list, e.g. the packages' next ideal windows).
+    void onAlertsPublished(std::function<void(WorkspaceState&)> hook);
+    // The store published a new alert list; `morePending`: another refresh
+    // is already scheduled. Called on the store's alert worker (main wires
+    // Database::setAlertsListener to it).
+    void alertsPublished(bool morePending = false);
+
 private:
     mutable std::recursive_mutex m_mutex;
     WorkspaceState m_state;
@@ -150,6 +159,9 @@ private:
     AnnualRevenueRule m_annualRevenue;
     std::vector<std::function<void(WorkspaceState&, const ReloadScope&)>> m_reloadHooks;
     std::function<void()> m_alertRefresher;
+    std::vector<std::function<void(WorkspaceState&)>> m_alertsHooks;
+
+    void markAlertsPending(WorkspaceState& state);
 };
 
 }  // namespace sl::workspace
