@@ -6,6 +6,7 @@
 // Routes (POST /act/…):
 //   journal/field (form fields) · journal/add · journal/delete id
 //   journal/ai-delete id,field · journal/ai (disabled until the AI requests land)
+//   journal/dictation-error error (the page's recogniser failed: log line)
 //   packages/sell-open · packages/preset index · packages/field · packages/sell
 //   packages/delete id
 //   receipts/issue kind=session|package, id
