@@ -335,11 +335,12 @@ QueryResult Database::query(std::string_view sql, const Params& params) {
 
 void Database::setRecovery(DbRecovery recovery) {
     std::lock_guard lock(m_recoveryMutex);
+    m_serverGone = recovery.gone;
     m_recovery = std::move(recovery);
 }
 
 std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
-    if (!force && c.conn && !m_lost && !looksClosed(*c.conn)) return {};
+    if (!force && c.conn && !m_lost && !looksClosed(*c.conn) && !(m_serverGone && m_serverGone())) return {};
     if (!force && m_lost && steadyMs() - m_lastRecoveryMs.load() < kLostRetryMs) {
         t_lostMark = true;
         return std::unexpected(lostError());
@@ -356,9 +357,9 @@ std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
         }
     };
     auto failure = reconnect();
-    if (failure && m_recovery) {
+    if (failure && m_recovery.restart) {
         // The server itself is gone: start it again (our own cluster).
-        if (auto started = m_recovery(); !started) {
+        if (auto started = m_recovery.restart(); !started) {
             logError("Database server restart failed:", started.error());
         } else {
             logError("Database server restarted:", "after its connection was lost");
@@ -406,7 +407,13 @@ std::expected<void, DbError> Database::transact(
             outcome = body(tx);  // pqxx::work rolls back if this throws
         }
         if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
-        if (outcome) return commitWork(*work);
+        if (outcome) {
+            auto committed = commitWork(*work);
+            // The connection broke at COMMIT: whether it was stored cannot be
+            // known here, so the action is not reported as done.
+            if (!committed && broken(c.conn)) t_lostMark = true;
+            return committed;
+        }
         try {
             work->abort();
         } catch (const std::exception&) {

@@ -55,10 +55,16 @@ inline constexpr const char* kDatabaseLost = "08006";
 // showing the old screen as if the change had worked.
 bool takeDatabaseLostMark();
 
-// Brings the server back after its connections broke: starts our own cluster
-// again when its process ended; for an external server there is nothing to
-// start (reconnecting is tried either way).
-using DbRecovery = std::function<std::expected<void, std::string>()>;
+// Brings the server back after its connections broke: `restart` starts our
+// own cluster again when its process ended; for an external server there is
+// nothing to start (reconnecting is tried either way). `gone`, when set, says
+// at no cost that our own server process has ended: a connection's backend
+// can still answer for a moment after its server was killed and would then
+// drop a transaction at its COMMIT, so a statement checks this first.
+struct DbRecovery {
+    std::function<std::expected<void, std::string>()> restart;
+    std::function<bool()> gone;
+};
 
 enum class DbState { Loading, Ready, Failed };
 
@@ -182,6 +188,7 @@ private:
     // Server loss.
     std::mutex m_recoveryMutex;
     DbRecovery m_recovery;
+    std::function<bool()> m_serverGone;  // copy of m_recovery.gone, read without the lock
     std::atomic<bool> m_lost{false};
     std::atomic<std::int64_t> m_lastRecoveryMs{0};
 

@@ -11,6 +11,8 @@
 // Running as root (containers, CI): PostgreSQL refuses to run as root, so
 // initdb and the server run under the `postgres` account; the cluster and
 // socket directories are 0700 and owned by it.
+#include "store/database.hpp"
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -142,7 +144,7 @@ struct DatabaseServer {
 // What the database service runs when its connections broke: restarts our
 // own cluster when its server ended; nothing to start for an external server
 // (the service reconnects either way).
-std::function<std::expected<void, std::string>()> recoveryFor(DatabaseServer& server);
+DbRecovery recoveryFor(DatabaseServer& server);
 
 // externalUrl given → use it as is; otherwise start the private cluster in
 // <dataDir>/starledger-db-v1.
