@@ -31,9 +31,59 @@
         window.open(e.value, "_blank", "noopener,noreferrer");
       } else if (e.kind === "scroll-top") {
         scrollAreaToTop(lastScrolled || document.getElementById("main"));
+      } else if (e.kind === "confirm" && e.action.indexOf("/act/") === 0) {
+        // The server checked the input (a chosen backup file) and asks before
+        // the destructive step; on yes the same element's values go again to
+        // the confirming action. Every region comes back out of band.
+        var source = document.getElementById(e.source);
+        if (source && window.confirm(e.value)) htmx.ajax("POST", e.action, { source: source, swap: "none" });
       }
     });
   });
+
+  // A failed action says so. A refusal of ours carries its message (SL-Alert;
+  // SL-Field names a field that was too long, shown by its label); any other
+  // failure gets the page's short text. htmx swaps nothing on an error, so
+  // the form keeps what was typed. Polling (GET) stays quiet.
+  function pageText(name) {
+    return document.body.getAttribute("data-sl-" + name) || "";
+  }
+  function fieldNamed(elt, name) {
+    var form = elt && elt.closest ? elt.closest("form") : null;
+    var field = form && form.elements ? form.elements.namedItem(name) : null;
+    return field && field.nodeType === 1 ? field : document.getElementsByName(name)[0];
+  }
+  function labelOf(field, name) {
+    var text = field && field.labels && field.labels.length ? field.labels[0].textContent : "";
+    text = (text || (field && (field.getAttribute("aria-label") || field.getAttribute("placeholder"))) || name);
+    return text.replace(/[\s*:]+$/, "").trim();
+  }
+  function isAction(detail) {
+    return detail && detail.requestConfig && detail.requestConfig.verb === "post";
+  }
+  document.body.addEventListener("htmx:responseError", function (evt) {
+    if (!isAction(evt.detail)) return;
+    var xhr = evt.detail.xhr;
+    var text = xhr.getResponseHeader("SL-Alert") === "1" ? xhr.responseText : pageText("failed");
+    var name = xhr.getResponseHeader("SL-Field");
+    var field = name ? fieldNamed(evt.detail.elt, name) : null;
+    if (name) text = text.replace("{field}", labelOf(field, name));
+    // The database server is gone: the banner says so until it is back.
+    var banner = xhr.status === 503 ? document.getElementById("db-lost-banner") : null;
+    if (banner) banner.hidden = false;
+    window.alert(text || pageText("failed"));
+    if (field && field.focus) field.focus();
+  });
+  document.body.addEventListener("htmx:sendError", function (evt) {
+    if (isAction(evt.detail)) window.alert(pageText("offline"));
+  });
+
+  // A file chooser starts empty each time, so picking the same file again
+  // (after a refusal or a "no") still counts as a choice.
+  document.addEventListener("click", function (evt) {
+    var t = evt.target;
+    if (t && t.tagName === "INPUT" && t.type === "file") t.value = "";
+  }, true);
 
   // Escape closes the topmost dialog through its own Close button.
   document.addEventListener("keydown", function (evt) {
