@@ -1,6 +1,13 @@
 // The English template set and offers, word for word as the practice sends
 // them. Line breaks inside the texts are real line breaks.
 #include "outreach/templates.hpp"
+#include "outreach/template_sets.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include <array>
 
@@ -244,9 +251,50 @@ constexpr std::array<ChartOfferKeys, kChartOfferCount> kChartOffers{{
 
 }  // namespace
 
-// Only the English set is written so far; every language shows it.
-std::span<const EmailTemplate> emailTemplates(std::string_view) { return kEnglishTemplates; }
-std::span<const EmailOffer> emailOffers(std::string_view) { return kEnglishOffers; }
+namespace {
+
+// A language's set, parsed from its compiled-in JSON; the texts live as long
+// as the program (string views into these strings).
+struct LanguageSet {
+    std::vector<std::string> storage;
+    std::vector<EmailTemplate> templates;
+    std::vector<EmailOffer> offers;
+};
+
+const std::map<std::string, LanguageSet, std::less<>>& languageSets() {
+    static const auto sets = [] {
+        std::map<std::string, LanguageSet, std::less<>> out;
+        for (const auto& e : embeddedTemplateSets()) {
+            const auto j = nlohmann::json::parse(e.json);  // checked when it was compiled in
+            LanguageSet& set = out[std::string(e.code)];
+            // Views stay valid: the storage never reallocates.
+            set.storage.reserve(j.at("templates").size() * 4 + j.at("offers").size() * 3);
+            auto keep = [&](const nlohmann::json& v) -> std::string_view {
+                set.storage.push_back(v.get<std::string>());
+                return set.storage.back();
+            };
+            for (const auto& t : j.at("templates"))
+                set.templates.push_back({keep(t.at("name")), keep(t.at("desc")), keep(t.at("subject")), keep(t.at("body"))});
+            for (const auto& o : j.at("offers")) set.offers.push_back({keep(o.at("title")), keep(o.at("desc")), keep(o.at("text"))});
+        }
+        return out;
+    }();
+    return sets;
+}
+
+}  // namespace
+
+// Each language's own set; a language without one uses the English set.
+std::span<const EmailTemplate> emailTemplates(std::string_view lang) {
+    const auto& sets = languageSets();
+    if (auto it = sets.find(lang); it != sets.end()) return it->second.templates;
+    return kEnglishTemplates;
+}
+std::span<const EmailOffer> emailOffers(std::string_view lang) {
+    const auto& sets = languageSets();
+    if (auto it = sets.find(lang); it != sets.end()) return it->second.offers;
+    return kEnglishOffers;
+}
 
 std::string_view signatureFallback(std::string_view lang) {
     for (const auto& f : kFallbacks)
