@@ -295,13 +295,8 @@ void showMoreClients(ActionContext& cx) {
     cx.rerender(Region::ClientList);
 }
 
-void showMoreBirthdays(ActionContext& cx) {
-    // No more than any list could hold.
-    const std::size_t shown = cx.form.index("shown", 10'000'000);
-    cx.edit([&](WorkspaceState& s) {
-        auto& panel = s.slice<BirthdayPanelState>();
-        panel.shown = std::max(panel.shown, shown + kBirthdayPage);
-    });
+void showAllBirthdays(ActionContext& cx) {
+    cx.edit([](WorkspaceState& s) { s.slice<BirthdayPanelState>().all = true; });
     cx.rerender(Region::Main);
 }
 
@@ -617,7 +612,7 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
     a.add("place", "close", closePlaceResults);
     a.add("list", "tag", filterByTag);
     a.add("list", "more", showMoreClients);
-    a.add("birthdays", "more", showMoreBirthdays);
+    a.add("birthdays", "more", showAllBirthdays);
     a.add("client", "open", openClient);
     a.add("client", "back", backToDashboard);
     a.add("client", "status", toggleClientStatus);

@@ -70,11 +70,11 @@ struct ResolveState {
 
 // "Upcoming Birthdays" draws its first entries with the page (what fits
 // beside the other panels; a practice of 2,000 clients has ~150 birthdays in
-// the window, ~1 kB each) and the rest a page at a time, when the end of the
-// list scrolls into view; the count beside the title is always the whole.
+// the window, ~1 kB each) and the rest when "Show {n} more" is pressed; the
+// count beside the title is always the whole list.
 inline constexpr std::size_t kBirthdayPage = 10;
 struct BirthdayPanelState {
-    std::size_t shown = kBirthdayPage;
+    bool all = false;
 };
 
 // The field behind a field name, or nullptr for an unknown name.

@@ -73,7 +73,8 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
     h.leaf("span", {{"class", "count-pill"}}, std::to_string(birthdays.size()));
     h.close("header");
     h.open("ul", {{"class", "birthday-list"}});
-    const std::size_t shown = std::min(birthdays.size(), s.slice<BirthdayPanelState>().shown);
+    const std::size_t shown = s.slice<BirthdayPanelState>().all ? birthdays.size()
+                                                                 : std::min(birthdays.size(), kBirthdayPage);
     for (std::size_t i = 0; i < shown; ++i) {
         const UpcomingBirthday& b = birthdays[i];
         const BirthdayPill pill = birthdayPill(b.daysUntil);
@@ -122,17 +123,11 @@ void renderBirthdayPanel(Html& h, const WorkspaceState& s, const ui::Texts& t,
         h.close("li");
     }
     if (shown < birthdays.size()) {
-        // Asks for the next entries once it comes into view; the id names
-        // the count, as the client list's marker does, so a morph never takes
-        // it for the next one.
-        const std::string n = std::to_string(shown);
-        h.open("li", {{"id", "birthdays-more-" + n},
-                      {"class", "list-more"},
-                      {"hx-post", "/act/birthdays/more"},
-                      {"hx-trigger", "intersect once"},
-                      {"hx-vals", ui::hxVals("shown", n)},
-                      {"aria-hidden", "true"}});
-        h.leaf("span", {{"class", "spinner"}}, "");
+        // The rest on request: a button, not a trigger on scrolling, so the
+        // dashboard never grows while the sidebar list is being scrolled.
+        h.open("li", {{"class", "birthday-more"}});
+        h.leaf("button", {{"type", "button"}, {"class", "btn-link"}, {"hx-post", "/act/birthdays/more"}},
+               t.fill("birthdaysShowMore", {{"n", std::to_string(birthdays.size() - shown)}}));
         h.close("li");
     }
     h.close("ul");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace sl::workspace;
 using sl::store::CalendarDate;
 using sl::testing::clientRow;
@@ -26,7 +28,10 @@ protected:
     void SetUp() override {
         LanguageSupport langs;
         langs.languages = {{"en", "English"}};
-        langs.load = [](const std::string& code) { return sl::ui::Texts(code, std::make_shared<sl::ui::TextTable>()); };
+        langs.load = [](const std::string& code) {
+            return sl::ui::Texts(code, std::make_shared<sl::ui::TextTable>(
+                                           sl::ui::TextTable{{"birthdaysShowMore", "Show {n} more"}}));
+        };
         registerShell(shell, langs, {});
         registerClients(shell, {});
         ws.edit([](WorkspaceState& s) {
@@ -71,10 +76,9 @@ TEST_F(Dashboard, BirthdaysFollowTheFixedDate) {
     EXPECT_NE(main.find("August Born"), std::string::npos);
 }
 
-TEST_F(Dashboard, BirthdaysBeyondTheFirstEntriesArriveAPageAtATimeAndNoneIsLost) {
+TEST_F(Dashboard, BirthdaysBeyondTheFirstEntriesComeOnRequestAndNoneIsLost) {
     // 23 clients born on successive days from 2 March, and March Born (20
-    // March; August Born is outside the window): 24 upcoming birthdays,
-    // two and a half pages.
+    // March; August Born is outside the window): 24 upcoming birthdays.
     ws.edit([](WorkspaceState& s) {
         auto& clients = s.slice<WorkspaceData>().clients;
         for (int i = 0; i < 23; ++i)
@@ -82,7 +86,6 @@ TEST_F(Dashboard, BirthdaysBeyondTheFirstEntriesArriveAPageAtATimeAndNoneIsLost)
                                          {"name", "Born " + std::to_string(i)},
                                          {"birth_date", CalendarDate{1980, 3, 2 + i}}}));
     });
-    fixDate(2026, 3, 1);
     auto entries = [](const std::string& html) {
         std::size_t n = 0;
         for (auto at = html.find("class=\"birthday-item\""); at != std::string::npos;
@@ -90,34 +93,36 @@ TEST_F(Dashboard, BirthdaysBeyondTheFirstEntriesArriveAPageAtATimeAndNoneIsLost)
             ++n;
         return n;
     };
-    auto more = [&](const std::string& shown) {
-        const ActionHandler* handler = actions.find("birthdays", "more");
-        ASSERT_NE(handler, nullptr);
-        Form form({{"shown", shown}});
-        sl::ui::PageEvents events;
-        NoServices none;
-        ActionContext cx(ws, none, events, form);
-        (*handler)(cx);
-    };
+    // With as many birthdays as the first entries, nothing is held back.
+    fixDate(2026, 3, 16);  // 16 … 24 March (9) and March Born: 10
     std::string main = region(Region::Main);
     EXPECT_EQ(entries(main), kBirthdayPage);
-    EXPECT_NE(main.find(">24</span>"), std::string::npos);  // the count is the whole list
-    EXPECT_NE(main.find("id=\"birthdays-more-10\""), std::string::npos);
-    EXPECT_EQ(main.find("March Born"), std::string::npos);  // 20 March: the 19th entry, not drawn yet
+    EXPECT_EQ(main.find("/act/birthdays/more"), std::string::npos);
 
-    more("10");
+    fixDate(2026, 3, 15);  // one more than the first entries
     main = region(Region::Main);
-    EXPECT_EQ(entries(main), 2 * kBirthdayPage);
-    EXPECT_EQ(main.find("birthdays-more-10"), std::string::npos);
-    EXPECT_NE(main.find("id=\"birthdays-more-20\""), std::string::npos);
+    EXPECT_EQ(entries(main), kBirthdayPage);
+    EXPECT_NE(main.find("/act/birthdays/more"), std::string::npos);
+    EXPECT_NE(main.find("Show 1 more"), std::string::npos);
 
-    more("10");  // a repeated request adds nothing
-    EXPECT_EQ(entries(region(Region::Main)), 2 * kBirthdayPage);
+    fixDate(2026, 3, 1);
+    main = region(Region::Main);
+    EXPECT_EQ(entries(main), kBirthdayPage);
+    EXPECT_NE(main.find(">24</span>"), std::string::npos);  // the count is the whole list
+    EXPECT_NE(main.find("Show 14 more"), std::string::npos);
+    EXPECT_EQ(main.find("March Born"), std::string::npos);  // 20 March: the 19th entry
 
-    more("20");
+    const ActionHandler* handler = actions.find("birthdays", "more");
+    ASSERT_NE(handler, nullptr);
+    Form form;
+    sl::ui::PageEvents events;
+    NoServices none;
+    ActionContext cx(ws, none, events, form);
+    (*handler)(cx);
+    EXPECT_EQ(cx.regions(), std::set<Region>{Region::Main});
     main = region(Region::Main);
     EXPECT_EQ(entries(main), 24u);
-    EXPECT_EQ(main.find("birthdays-more-"), std::string::npos);
+    EXPECT_EQ(main.find("/act/birthdays/more"), std::string::npos);
     EXPECT_NE(main.find("March Born"), std::string::npos);
     for (int i = 0; i < 23; ++i) EXPECT_NE(main.find(">Born " + std::to_string(i) + "<"), std::string::npos) << i;
 }
