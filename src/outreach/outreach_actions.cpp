@@ -125,6 +125,9 @@ void afterAlertChange(ActionContext& cx, store::Database& db, const std::string&
             figures.contacted = counters->contacted;
             figures.booked = counters->booked;
         }
+        // The panel's groups before the refresh starts: on two cores the
+        // scan would otherwise compete with building them.
+        opportunityGroups(s);
     });
     db.refreshAlerts();
     cx.rerender(Region::Main);
