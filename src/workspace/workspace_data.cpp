@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -86,26 +87,44 @@ store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, s
 // session's client is not in `clients` (created between the two reads): the
 // caller then reads the joined list instead.
 std::optional<store::Rows> sessionsInListOrder(store::Rows rows, const store::Rows& clients) {
+    if (rows.empty()) return rows;
     std::unordered_map<std::string_view, const store::Value*> nameOf;
     nameOf.reserve(clients.size());
     for (const auto& c : clients) {
         const store::Value& id = c["id"];
         if (id.isText()) nameOf.emplace(id.asText(), &c["name"]);
     }
+    // Every row has the statement's columns: find the ones used once.
+    const auto& columns = rows.front().columns();
+    auto column = [&](std::string_view name) {
+        return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+    };
+    const std::size_t idAt = column("id"), clientAt = column("client_id"), dateAt = column("session_date"),
+                      enteredAt = column("created_at");
+    if (std::max({idAt, clientAt, dateAt, enteredAt}) >= columns.size()) return std::nullopt;
+
+    // kSessionsNewestFirst as a key: the id as a view of the row's own text
+    // (the rows stay where they are while the keys are sorted).
     struct Keyed {
-        SessionOrderKey key;
+        store::CalendarDate date;
+        std::optional<store::LocalDateTime> entered;
+        std::string_view id;
         std::size_t index;
     };
     std::vector<Keyed> order;
     order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const store::Value& client = rows[i]["client_id"];
-        auto it = client.isText() ? nameOf.find(client.asText()) : nameOf.end();
-        if (it == nameOf.end()) return std::nullopt;
+        const auto& v = rows[i].values();
+        auto it = v[clientAt].isText() ? nameOf.find(v[clientAt].asText()) : nameOf.end();
+        if (it == nameOf.end() || !v[idAt].isText() || !v[dateAt].isDate()) return std::nullopt;
         rows[i].set("client_name", *it->second);
-        order.push_back({orderKeyOf(rows[i]), i});
+        order.push_back({v[dateAt].asDate(),
+                         v[enteredAt].isDateTime() ? std::optional(v[enteredAt].asDateTime()) : std::nullopt,
+                         v[idAt].asText(), i});
     }
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.date, a.entered, a.id) > std::tie(b.date, b.entered, b.id);
+    });
     store::Rows out;
     out.reserve(rows.size());
     for (const Keyed& k : order) out.push_back(std::move(rows[k.index]));
