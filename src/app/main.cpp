@@ -6,8 +6,10 @@
 //   → SIGINT/SIGTERM or window closed → server, database and its server stop.
 #include "app/options.hpp"
 #include "app/texts_source.hpp"
+#include "backup/backup_feature.hpp"
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
+#include "practice/practice_feature.hpp"
 #include "outreach/outreach_feature.hpp"
 #include "server/asset_table.hpp"
 #include "server/browser_services.hpp"
@@ -20,18 +22,15 @@
 #include "engine/ephemeris.hpp"
 #include "timing/alert_refresh.hpp"
 #include "chart_viewer/birthday_profection.hpp"
+#include "chart_viewer/birth_data_trust.hpp"
 #include "chart_viewer/viewer_actions.hpp"
 #include "clients/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/shell_actions.hpp"
 
-#if defined(SL_HAVE_HOST)
-#include "host/desktop_window.hpp"
-#endif
-#if defined(SL_HAVE_CHART_COMMAND)
 #include "app/chart_command.hpp"
-#endif
+#include "host/desktop_window.hpp"
 
 #include <fmt/format.h>
 
@@ -92,6 +91,8 @@ struct DatabaseRun {
                 std::lock_guard lock(mutex);
                 server = std::move(*started);
                 db = std::make_unique<sl::store::Database>(server->connectionString);
+                // A killed server is started again (an external one reconnected).
+                db->setRecovery(sl::store::recoveryFor(*server));
                 service = db.get();
             }
             // The transit-alert scan runs on the service's own worker; the
@@ -135,23 +136,14 @@ void waitForStop() {
 }
 
 bool displayPresent() {
-#if defined(SL_HAVE_HOST)
     return sl::host::desktopDisplayAvailable();
-#else
-    return false;
-#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
-#if defined(SL_HAVE_CHART_COMMAND)
         return sl::app::runChartCommand(argc - 1, argv + 1);
-#else
-        std::fputs("starledger: the chart command is not part of this build\n", stderr);
-        return 2;
-#endif
     }
 
     auto parsed = sl::app::parseOptions(argc, argv);
@@ -223,9 +215,21 @@ int main(int argc, char** argv) {
         sl::workspace::registerClients(shell, std::move(clients));
     }
     sl::billing::registerBilling(shell, {[&database] { return database.ready.load(); }});
-    sl::calendar::registerCalendar(shell, {[&database] { return database.ready.load(); }});
+    sl::calendar::registerCalendar(shell, {[&database] { return database.ready.load(); }, sl::workspace::natalProfectionLine});
+    sl::practice::registerPractice(shell);
+    sl::backup::registerBackup(shell);
     sl::workspace::registerChartViewer(
         shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
+    sl::workspace::registerBirthDataTrust(
+        shell, {[&preferences] {
+                    const auto& e = preferences.entries();
+                    const auto it = e.find(sl::store::prefkey::tzdataSeen);
+                    return it == e.end() ? std::string() : it->second;
+                },
+                [&preferences](const std::string& value) {
+                    if (auto r = preferences.write({{sl::store::prefkey::tzdataSeen, value}}); !r)
+                        sl::store::logError("Failed to save preferences:", r.error());
+                }});
     {
         sl::outreach::OutreachWiring outreach;
         outreach.saveDismissed = [&preferences](const std::map<std::string, std::string>& ops) {
@@ -246,7 +250,6 @@ int main(int argc, char** argv) {
 
     bool desktop = !opts.serve && displayPresent();
 
-#if defined(SL_HAVE_HOST)
     std::unique_ptr<sl::host::DesktopWindow> host;
     if (desktop) host = sl::host::openDesktopWindow(dataDir);
     desktop = desktop && host;
@@ -254,12 +257,9 @@ int main(int argc, char** argv) {
         if (auto* icon = sl::server::findAsset(sl::server::builtinAssets(), "/icon.png"))
             host->setIconPng(sl::server::decompressedBody(*icon));
     }
-#endif
     sl::server::BrowserServices browserServices;
     sl::ui::NativeServices* services = &browserServices;
-#if defined(SL_HAVE_HOST)
     if (host) services = &host->services();
-#endif
 
     sl::server::LocalServer server(workspace, screen, actions, *services, desktop ? nullptr : &browserServices);
     sl::server::ServerOptions serverOptions;
@@ -274,7 +274,6 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     if (desktop) {
-#if defined(SL_HAVE_HOST)
         std::atomic<bool> windowClosed{false};
         std::thread signalWatcher([&] {
             waitForStop();
@@ -285,7 +284,6 @@ int main(int argc, char** argv) {
         windowClosed = true;
         stopSignalHandler(0);
         signalWatcher.join();
-#endif
     } else {
         std::printf("Starledger is serving at %s\n", server.url().c_str());
         std::printf("Open that address in a browser on this computer. Press Ctrl+C to stop.\n");

@@ -3,6 +3,7 @@
 #include "billing/billing_feature.hpp"
 #include "billing/journal_store.hpp"
 #include "billing/packages_store.hpp"
+#include "billing/typed_values.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
 #include "workspace/workspace_data.hpp"
@@ -108,6 +109,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
                             [](WorkspaceState& s) { s.slice<JournalState>().sell.open = false; }});
 
     auto& actions = shell.actions;
+    registerJournalAi(shell);
 
     // ---- session journal -------------------------------------------------
     actions.add("journal", "field", [](ActionContext& cx) {
@@ -129,6 +131,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             applyJournalFields(st.form, cx.form);
             const std::string clientId = s.slice<workspace::SelectedClient>().id();
             if (clientId.empty()) return;
+            requireJournalValues(s.texts, st.form);
             auto values = validateJournal(st.form);
             if (!values) return;  // the page's required fields keep this from happening
             auto* db = database();
@@ -206,6 +209,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             applySellFields(sell, cx.form);
             const std::string clientId = s.slice<workspace::SelectedClient>().id();
             if (clientId.empty()) return;
+            requireSellValues(s.texts, sell);
             auto values = validateSell(sell);
             if (!values) return;  // nothing happens; the form stays open
             auto* db = database();

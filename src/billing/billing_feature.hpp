@@ -5,7 +5,7 @@
 //
 // Routes (POST /act/…):
 //   journal/field (form fields) · journal/add · journal/delete id
-//   journal/ai-delete id,field · journal/ai (disabled until the AI requests land)
+//   journal/ai-delete id,field · journal/ai id,field · journal/suggest (form fields)
 //   journal/dictation-error error (the page's recogniser failed: log line)
 //   packages/sell-open · packages/preset index · packages/field · packages/sell
 //   packages/delete id
@@ -44,6 +44,9 @@ struct JournalState {
 };
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring);
+// The AI buttons of the journal (journal/ai id,field · journal/suggest);
+// registerBilling calls it.
+void registerJournalAi(workspace::Shell& shell);
 
 // POST /act/receipts/issue (receipts_actions.cpp).
 void issueReceipt(workspace::ActionContext& cx);

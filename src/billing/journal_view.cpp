@@ -1,4 +1,5 @@
 // The session timeline and the "Add New Session Note" form of the card.
+#include "ai/assistant.hpp"
 #include "billing/billing_feature.hpp"
 #include "billing/billing_icons.hpp"
 #include "billing/note_markup.hpp"
@@ -21,12 +22,14 @@ namespace {
 
 struct AiFieldView {
     AiField field;
-    std::string_view button, title, deleteTitle, cls;
+    std::string_view button, loading, title, deleteTitle, cls;
 };
 constexpr AiFieldView kAiFields[] = {
-    {AiField::Summary, "aiSummaryBtn", "aiSummaryTitle", "aiSummaryDeleteTitle", "ai-summary"},
-    {AiField::Suggestions, "aiSuggestionsBtn", "aiSuggestionsTitle", "aiSuggestionsDeleteTitle", "ai-suggestions"},
-    {AiField::Comments, "aiCommentsBtn", "aiCommentsTitle", "aiCommentsDeleteTitle", "ai-comments"},
+    {AiField::Summary, "aiSummaryBtn", "aiSummaryLoading", "aiSummaryTitle", "aiSummaryDeleteTitle", "ai-summary"},
+    {AiField::Suggestions, "aiSuggestionsBtn", "aiSuggestionsLoading", "aiSuggestionsTitle", "aiSuggestionsDeleteTitle",
+     "ai-suggestions"},
+    {AiField::Comments, "aiCommentsBtn", "aiCommentsLoading", "aiCommentsTitle", "aiCommentsDeleteTitle",
+     "ai-comments"},
 };
 
 void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
@@ -84,11 +87,22 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
     if (!s.notes.empty()) {
         h.open("div", {{"class", "ai-area"}});
         h.open("div", {{"class", "ai-buttons"}});
-        for (const auto& f : kAiFields)
-            h.open("button", {{"type", "button"}, {"class", fmt::format("btn btn-small ai-btn {}", f.cls)},
-                              {"title", kAiPendingTitle}, flag("disabled")})
-                .text(t.get(f.button))
-                .close("button");
+        // While one analysis of this session runs, all three buttons are
+        // disabled and the running one reads "…ing" (also when the card is
+        // redrawn meanwhile by another action).
+        const bool busy = ai::inFlight().running("session:" + s.id);
+        for (const auto& f : kAiFields) {
+            const bool running = busy && ai::inFlight().running("session:" + s.id + ":" + std::string(aiColumn(f.field)));
+            h.open("button", {{"type", "button"},
+                              {"class", fmt::format("btn btn-small ai-btn {}{}", f.cls, running ? " htmx-request" : "")},
+                              {"hx-post", "/act/journal/ai"},
+                              {"hx-vals", hxVals("id", s.id, "field", aiColumn(f.field))},
+                              {"hx-disabled-elt", "this"},
+                              flag("disabled", busy)});
+            h.leaf("span", {{"class", "busy-idle"}}, t.get(f.button));
+            h.leaf("span", {{"class", "busy-text"}}, t.get(f.loading));
+            h.close("button");
+        }
         h.close("div");
         for (const auto& f : kAiFields) {
             const std::string& text = aiText(s, f.field);
@@ -161,7 +175,7 @@ void renderSessionForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
     h.open("div", {{"class", "fee-col"}});
     h.leaf("label", {{"class", "field-label"}, {"for", "session-fee"}}, t.get("feePlaceholder"));
     h.empty("input", {{"type", "number"}, {"class", "field"}, {"id", "session-fee"}, {"name", "fee"},
-                      {"value", f.fee}, {"placeholder", "120"}, {"step", "any"}, flag("required"),
+                      {"value", f.fee}, {"placeholder", "120"}, {"min", "0"}, {"step", "1"}, flag("required"),
                       {"hx-post", kField}});
     h.close("div");
     h.open("div", {{"class", "currency-col"}});
@@ -183,9 +197,15 @@ void renderSessionForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
     h.open("div", {{"class", "label-row"}});
     h.leaf("label", {{"class", "field-label"}, {"for", "session-focus"}}, t.get("nextSessionReminder"));
     h.open("div", {{"class", "label-tools"}});
-    h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-suggest"}, {"title", kAiPendingTitle},
-                      flag("disabled")});
-    h.text(t.get("suggestFocusBtn"));
+    // Sends the form's notes and topic as they stand; the answer fills the
+    // focus field below.
+    const bool suggesting = ai::inFlight().running("suggest-focus");
+    h.open("button", {{"type", "button"},
+                      {"class", suggesting ? "btn btn-small btn-suggest htmx-request" : "btn btn-small btn-suggest"},
+                      {"hx-post", "/act/journal/suggest"}, {"hx-include", "#session-notes, #session-topic"},
+                      {"hx-disabled-elt", "this"}, flag("disabled", suggesting)});
+    h.leaf("span", {{"class", "busy-idle"}}, t.get("suggestFocusBtn"));
+    h.leaf("span", {{"class", "busy-text"}}, t.get("interpreting"));
     h.close("button");
     dictationButton(h, "focus", t);
     h.close("div");

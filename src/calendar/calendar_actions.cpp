@@ -7,6 +7,7 @@
 #include "i18n/date_format.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
+#include "workspace/field_checks.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <chrono>
@@ -59,6 +60,7 @@ void setStatus(ActionContext& cx, std::string_view status) {
 }  // namespace
 
 void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
+    registerBrief(shell, wiring);
     g_wiring = std::move(wiring);
 
     shell.workspace.edit([](WorkspaceState& s) {
@@ -138,6 +140,12 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
             auto& st = s.slice<CalendarState>();
             applyBookingFields(st.booking, cx.form);
             if (!st.selectedDay) return;
+            // Empty fields take their defaults; anything typed must be a
+            // real time, a whole fee the column holds, a listed currency.
+            if (!st.booking.time.empty()) workspace::requireClockTime(s.texts, "time", st.booking.time);
+            if (!st.booking.fee.empty())
+                workspace::requireWholeNumber(s.texts, "fee", st.booking.fee, 0, workspace::kMaxStoredInteger);
+            if (!st.booking.currency.empty()) workspace::requireListedCurrency(s.texts, "currency", st.booking.currency);
             auto booking = bookingValues(st.booking, *st.selectedDay, s.texts.turkish());
             if (!booking) return;
             auto* db = database();

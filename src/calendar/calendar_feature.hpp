@@ -26,6 +26,9 @@ inline constexpr std::string_view kDayDialog = "calendar-day";
 
 struct CalendarWiring {
     std::function<store::Database*()> database;
+    // The client's profection now as the brief's prompt line ("" when it
+    // cannot be computed); drawn by the chart viewer, which owns the engine.
+    std::function<std::string(const store::Row& client, std::int64_t nowMs)> profectionLine;
 };
 
 // Memory only: the month shown, the selected day and the booking form.
@@ -36,6 +39,15 @@ struct CalendarState {
 };
 
 void registerCalendar(workspace::Shell& shell, CalendarWiring wiring);
+
+// The pre-session brief of an upcoming appointment (AI): its route
+// (appointments/brief id) and its window; registerCalendar calls it.
+inline constexpr std::string_view kBriefDialog = "pre-session-brief";
+struct BriefState {
+    std::string title;  // "{client name} · Pre-session Brief"
+    std::string text;   // empty = closed
+};
+void registerBrief(workspace::Shell& shell, CalendarWiring wiring);
 
 void renderCalendar(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderDayWindow(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);

@@ -131,7 +131,7 @@ void renderBookingForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
     h.open("div", {{"class", "col"}});
     h.leaf("label", {{"class", "field-label"}, {"for", "booking-fee"}}, "Ücret / Fee");
     h.empty("input", {{"type", "number"}, {"class", "field"}, {"id", "booking-fee"}, {"name", "fee"},
-                      {"value", f.fee}, {"step", "any"}, {"hx-post", kField}});
+                      {"value", f.fee}, {"min", "0"}, {"step", "1"}, {"hx-post", kField}});
     h.close("div");
     h.open("div", {{"class", "col"}});
     h.leaf("label", {{"class", "field-label"}, {"for", "booking-currency"}}, t.get("currencyUnit"));
@@ -249,10 +249,10 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
         h.close("div");
         h.close("div");
         h.open("div", {{"class", "appt-tools"}});
-        // The pre-session brief is a request of the AI assistant; until it is
-        // connected the button is shown disabled.
-        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-brief"},
-                          {"title", billing::kAiPendingTitle}, {"aria-label", t.get("briefBtn")}, flag("disabled")});
+        // The pre-session brief (AI): disabled and spinning while it runs.
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-brief"}, {"title", t.get("briefBtn")},
+                          {"aria-label", t.get("briefBtn")}, {"hx-post", "/act/appointments/brief"},
+                          {"hx-vals", hxVals("id", a.id)}, {"hx-disabled-elt", "this"}});
         ui::icon(h, Icon::Sparkles);
         h.close("button");
         h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-remind"}, {"title", t.get("apptRemind")},

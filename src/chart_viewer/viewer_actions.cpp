@@ -1,4 +1,6 @@
 #include "chart_viewer/viewer_actions.hpp"
+#include "chart_viewer/viewer_ai.hpp"
+#include "chart_viewer/birth_data_trust.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -154,8 +156,10 @@ struct ChartViewerFeature {
 
 void drawChartViewer(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const bool enlarged = s.enlargedDialogs.contains(std::string(kChartViewerDialog));
-    const ViewerModel m = buildViewerModel(s.slice<ChartViewerState>(), engineAspectSettings(s.settings),
-                                           s.clock.nowUtcMs(), enlarged);
+    const auto aspects = engineAspectSettings(s.settings);
+    ViewerModel m = buildViewerModel(s.slice<ChartViewerState>(), aspects, s.clock.nowUtcMs(), enlarged);
+    addInterpretSlots(m, s.slice<ChartViewerState>(), s.slice<ViewerAiState>(), aspects, t);
+    addBirthDataTrust(m, s.slice<ChartViewerState>(), s, t);
     renderChartViewer(h, m, t);
 }
 
@@ -310,6 +314,7 @@ void registerChartViewer(Shell& shell, ChartClientSource clients) {
     a.add("chart", "extra", toggleExtraPoint);
     a.add("chart", "harmonic", setHarmonic);
     registerChartExport(a);
+    registerViewerAi(shell);
     a.add("forecast", "open", openSignForecast);
     a.add("forecast", "fields", keepForecastFields);
     a.add("forecast", "create", createSignForecast);

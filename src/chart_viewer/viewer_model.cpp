@@ -104,6 +104,7 @@ ChartView buildChartView(const ChartRequest& r, const ChartContext& cx, const ui
     const std::string year = std::to_string(cx.localYear);
     bool profection = false;
     v.subtitle = clientSubtitle(r.a, t);
+    v.person = r.a;
     switch (r.kind) {
     case ChartKind::Natal:
         v.derived = engine::natalChart(a, sys);

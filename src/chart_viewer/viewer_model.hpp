@@ -6,6 +6,7 @@
 // the views show; chart_viewer_view.cpp renders it, chart_viewer_actions.cpp
 // holds the routes.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ struct ChartView {
     // Said when the chart's houses fell back to whole-sign because the
     // astrologer's system is undefined at the place (polar latitudes).
     std::optional<std::string> houseNote;
+    // Whose birth data the chart was cast from (the first person).
+    std::optional<ChartPerson> person;
 
     bool synastry() const { return derived.kind == engine::ChartKind::Synastry; }
 };
@@ -204,6 +207,26 @@ struct ViewerModel {
     std::optional<std::vector<engine::ChartPattern>> patterns;
     std::optional<wheel::WheelFocus> patternFocus;  // the focus, when it is a pattern
     std::optional<engine::AspectGrid> grid;
+
+    // AI interpretations on offer (viewer_ai.hpp): slot key → button text,
+    // whether its request runs, and the answer of this view.
+    struct InterpretSlot {
+        std::string label;
+        std::string busyLabel;
+        bool running = false;
+        std::string answer;
+    };
+    std::map<std::string, InterpretSlot, std::less<>> interpret;
+
+    // Where the birth instant comes from (the header's tooltip) and what a
+    // wrong birth time would change (birth_data_trust.hpp); natal charts only.
+    std::string zoneNote;
+    struct SensitivityPanel {
+        int window = 15;                 // ± minutes chosen
+        std::vector<std::string> lines;  // texts, nearest first
+        std::string empty;               // shown when no line
+    };
+    std::optional<SensitivityPanel> sensitivity;
 };
 
 ViewerModel buildViewerModel(const ChartViewerState& state, const engine::AspectSettings& aspects,

@@ -107,11 +107,49 @@ std::string_view rulerGlyph(std::string_view ruler) {
     return ruler;
 }
 
+// The AI slots of the model being drawn: a panel's interpretation button and
+// answer go at the end of its section. Rendering runs under the workspace
+// lock, one screen at a time.
+thread_local const ViewerModel* t_model = nullptr;
+thread_local std::string t_panelKey;
+
+// Panel ids of the markup → keys of their interpretation.
+std::string_view interpretKey(std::string_view panelId) {
+    if (panelId == "releasing") return "zr";
+    if (panelId == "fixed-stars") return "fixedStars";
+    if (panelId == "aspect-grid") return "aspectGrid";
+    return panelId;
+}
+
+void interpretSlot(Html& h, std::string_view key) {
+    if (!t_model) return;
+    auto it = t_model->interpret.find(key);
+    if (it == t_model->interpret.end()) return;
+    const auto& slot = it->second;
+    h.open("div", {{"class", "cv-interpret"}, {"data-interpret", key}});
+    h.open("button", {{"type", "button"},
+                      {"class", slot.running ? "btn btn-small btn-ai htmx-request" : "btn btn-small btn-ai"},
+                      {"hx-post", "/act/chart/interpret"},
+                      {"hx-vals", ui::hxVals("what", std::string(key))},
+                      {"hx-disabled-elt", "this"},
+                      ui::flag("disabled", slot.running)});
+    h.leaf("span", {{"class", "busy-idle"}}, slot.label);
+    h.leaf("span", {{"class", "busy-text"}}, slot.busyLabel);
+    h.close("button");
+    if (!slot.answer.empty()) h.leaf("div", {{"class", "ai-answer cv-answer"}}, slot.answer);
+    h.close("div");
+}
+
 void panelOpen(Html& h, std::string_view id, std::string_view title) {
     h.open("section", {{"class", "cv-panel"}, {"data-panel", id}});
     h.leaf("h3", {{"class", "cv-panel-title"}}, title);
+    t_panelKey = std::string(interpretKey(id));
 }
-void panelClose(Html& h) { h.close("section"); }
+void panelClose(Html& h) {
+    interpretSlot(h, t_panelKey);
+    t_panelKey.clear();
+    h.close("section");
+}
 
 void glyphSpan(Html& h, std::string_view glyph, std::string_view cls = "cv-glyph") {
     h.leaf("span", {{"class", cls}}, withVs(glyph));
@@ -164,7 +202,6 @@ void profectionPanel(Html& h, const ProfectionPanel& p, const ui::Texts& t) {
         h.close("span");
     }
     h.close("p");
-    h.leaf("div", {{"class", "cv-interpret-place"}, {"data-interpret", "profection"}}, "");
     panelClose(h);
 }
 
@@ -303,7 +340,6 @@ void releasingPanel(Html& h, const timing::Releasing& r, const ui::Texts& t) {
                        signGlyph(r.fortuneSign)));
     releasingRow(h, t.get("zrL1"), *r.currentL1, t);
     if (r.currentL2) releasingRow(h, t.get("zrL2"), *r.currentL2, t);
-    h.leaf("div", {{"class", "cv-interpret-place"}, {"data-interpret", "releasing"}}, "");
     panelClose(h);
 }
 
@@ -469,7 +505,13 @@ void dialogFrame(Html& h, std::string_view id, std::string_view title, const std
     h.open("header", {{"class", "dialog-head"}});
     h.open("div", {{"class", "cv-head-text"}});
     h.leaf("h2", {{"class", "serif-heading dialog-title"}, {"id", titleId}}, title);
-    if (subtitle) h.leaf("p", {{"class", "cv-subtitle"}}, *subtitle);
+    if (subtitle) {
+        // The natal chart's header says where its birth instant comes from.
+        if (t_model && !t_model->zoneNote.empty())
+            h.leaf("p", {{"class", "cv-subtitle"}, {"title", t_model->zoneNote}}, *subtitle);
+        else
+            h.leaf("p", {{"class", "cv-subtitle"}}, *subtitle);
+    }
     h.close("div");
     h.open("div", {{"class", "dialog-tools"}});
     const std::string_view enlargeText = t.get(enlarged ? "chartShrink" : "chartEnlarge");
@@ -535,13 +577,43 @@ void harmonicControls(Html& h, int n, const ui::Texts& t) {
 
 }  // namespace
 
+static void sensitivityPanel(Html& h, const ViewerModel::SensitivityPanel& p, const ui::Texts& t) {
+    h.open("section", {{"class", "cv-panel cv-sensitivity"}, {"data-panel", "sensitivity"}});
+    h.leaf("h3", {{"class", "cv-panel-title"}}, t.get("sensitivityTitle"));
+    h.open("div", {{"class", "cv-harmonic"}, {"role", "group"}, {"aria-label", t.get("sensitivityTitle")}});
+    for (int w : {5, 15, 30, 60, 120}) {
+        const std::string label = t.fill("sensitivityWindow", {{"n", std::to_string(w)}});
+        h.leaf("button", {{"type", "button"},
+                          {"class", w == p.window ? "btn btn-small is-on" : "btn btn-small"},
+                          {"aria-pressed", w == p.window ? "true" : "false"},
+                          {"hx-post", "/act/chart/time-window"},
+                          {"hx-vals", ui::hxVals("minutes", std::to_string(w))}},
+               label);
+    }
+    h.close("div");
+    if (p.lines.empty()) {
+        h.leaf("p", {{"class", "cv-line cv-muted"}}, p.empty);
+    } else {
+        h.open("ul", {{"class", "cv-list"}});
+        for (const auto& line : p.lines) h.leaf("li", {}, line);
+        h.close("ul");
+    }
+    h.close("section");
+}
+
 void renderChartViewer(Html& h, const ViewerModel& m, const ui::Texts& t) {
+    t_model = &m;
     dialogFrame(h, m.dialogId, m.title, m.subtitle, m.enlarged, true, t, [&] {
         renderWheel(h, m.wheelId, m.svg, m.focused, m.focusAction, m.tableCaption, m.tableRows, t);
         if (m.harmonic) harmonicControls(h, *m.harmonic, t);
-        // Interpretation buttons and results (whole chart, bi-wheel contacts,
-        // focused body or aspect) go here.
-        h.leaf("div", {{"class", "cv-interpret-place"}, {"data-interpret", "chart"}}, "");
+        // Interpretations of the focused body or aspect, the whole chart and
+        // the outer ring's contacts; each panel carries its own below.
+        t_model = &m;
+        h.open("div", {{"class", "cv-interpret-row"}});
+        interpretSlot(h, "focus");
+        interpretSlot(h, "chart");
+        interpretSlot(h, "biwheel");
+        h.close("div");
         h.open("div", {{"class", "cv-panels"}});
         if (m.profection) profectionPanel(h, *m.profection, t);
         if (m.sect) sectPanel(h, *m.sect, t);
@@ -557,7 +629,9 @@ void renderChartViewer(Html& h, const ViewerModel& m, const ui::Texts& t) {
         if (m.dignities) dignitiesPanel(h, *m.dignities, t);
         if (m.patterns) patternsPanel(h, *m.patterns, m.planets, m.patternFocus, m.focusAction, t);
         if (m.grid) gridPanel(h, *m.grid, m.planets, t);
+        if (m.sensitivity) sensitivityPanel(h, *m.sensitivity, t);
         h.close("div");
+        t_model = nullptr;
     });
 }
 

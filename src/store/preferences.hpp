@@ -34,6 +34,8 @@ inline constexpr std::string_view monthlyTarget = "starledger-monthly-target";
 inline constexpr std::string_view houseSystem = "starledger-house-system";
 inline constexpr std::string_view aspectOrbs = "starledger-aspect-orbs";
 inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
+// The tzdata release last seen and every client's birth instant under it.
+inline constexpr std::string_view tzdataSeen = "starledger-tzdata-seen";
 }  // namespace prefkey
 
 // The thirteen interface languages, and the six house systems.

@@ -80,7 +80,11 @@ public:
     ui::PageEvents& events() { return m_events; }
 
     // Narrows the answer to these regions (default: the whole screen).
-    void rerender(Region r) { m_regions.insert(r); }
+    // (also after noRerender: an action that found something to show after all)
+    void rerender(Region r) {
+        m_none = false;
+        m_regions.insert(r);
+    }
     // Answers with no markup at all (the page keeps what it shows).
     void noRerender() { m_none = true; }
 

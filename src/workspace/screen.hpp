@@ -40,6 +40,7 @@ enum class Slot {
     CardPackages,
     CardSessions,
     CardSessionForm,
+    CardBirthNote,  // under the birth data: where the birth instant comes from
 };
 
 // ListControls is the status switch with its counts and the filters under
