@@ -44,6 +44,8 @@ add_custom_command(OUTPUT ${_man} ${_man}.gz
 add_custom_target(desktop_integration ALL DEPENDS ${_icon_files} ${_man}.gz)
 
 install(TARGETS starledger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop window (GTK + WebKitGTK), loaded only when a window opens.
+install(TARGETS starledger_desktop LIBRARY DESTINATION lib/starledger)
 install(FILES ${_pkg}/com.starledger.desktop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_pkg}/com.starledger.desktop.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/web/icons/logo.svg

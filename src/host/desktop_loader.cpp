@@ -16,7 +16,14 @@ const DesktopModuleEntry* moduleEntry() {
     static const DesktopModuleEntry* entry = [] () -> const DesktopModuleEntry* {
         std::error_code ec;
         const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const auto path = (ec ? std::filesystem::path(".") : exe.parent_path()) / kDesktopModuleFile;
+        const auto bin = ec ? std::filesystem::path(".") : exe.parent_path();
+        // Beside the program in the build folder; <prefix>/lib/starledger/
+        // when installed (a module does not belong in bin/).
+        auto path = bin / kDesktopModuleFile;
+        if (!std::filesystem::exists(path, ec)) {
+            const auto installed = bin.parent_path() / "lib" / "starledger" / kDesktopModuleFile;
+            if (std::filesystem::exists(installed, ec)) path = installed;
+        }
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = ::dlerror();

@@ -13,7 +13,7 @@ echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for f in /usr/bin/starledger \
+for f in /usr/bin/starledger /usr/lib/starledger/starledger_desktop.so \
          /usr/share/applications/com.starledger.desktop.desktop \
          /usr/share/metainfo/com.starledger.desktop.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/com.starledger.desktop.svg \
