@@ -207,9 +207,7 @@ QueryResult Tx::query(std::string_view sql, const Params& params) {
         return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
                                        m_failed->sqlstate});
     try {
-        auto rows = runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
-        ++m_succeeded;
-        return rows;
+        return runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
     } catch (const std::exception& e) {
         DbError err = toDbError(e);
         logQueryError(sql, err);
@@ -410,19 +408,21 @@ std::expected<void, DbError> Database::transact(
         if (outcome) {
             auto committed = commitWork(*work);
             // The connection broke at COMMIT: whether it was stored cannot be
-            // known here, so the action is not reported as done.
-            if (!committed && broken(c.conn)) t_lostMark = true;
+            // known here, so the action is not reported as done; the server
+            // is brought back now for what follows.
+            if (!committed && broken(c.conn)) {
+                (void)ensureLive(c, true);
+                t_lostMark = true;
+            }
             return committed;
         }
         try {
             work->abort();
         } catch (const std::exception&) {
         }
-        // The connection broke at the body's first statement: nothing ran,
-        // so the body runs once more on a new connection. After a statement
-        // succeeded the body may have kept results of its own; it is not run
-        // twice, and the error goes back to the caller.
-        if (broken(c.conn) && tx.m_succeeded == 0 && attempt == 0) {
+        // The connection broke before COMMIT was sent: the server rolled the
+        // transaction back, so the body runs once more on a new connection.
+        if (broken(c.conn) && attempt == 0) {
             logError("Database connection lost:", outcome.error().message);
             if (auto live = ensureLive(c, true); !live) return std::unexpected(live.error());
             continue;

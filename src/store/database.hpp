@@ -82,7 +82,6 @@ private:
     explicit Tx(void* work) : m_work(work) {}
     void* m_work;  // pqxx::work, kept out of this header
     std::optional<DbError> m_failed;
-    int m_succeeded = 0;
 };
 
 // Builds the current alert list (the scan of the alert scanner). Runs on the
@@ -124,7 +123,10 @@ public:
     // the body throws, which is rethrown). Returns the body's error or the
     // first failed statement's error. Inside the body use only tx.query:
     // calling query() or transact() on the same thread's connection would
-    // wait for itself, so it throws std::logic_error instead.
+    // wait for itself, so it throws std::logic_error instead. When the
+    // connection breaks before COMMIT (the server was killed), the rolled-back
+    // body runs once more on a new connection: let it assign what it returns,
+    // not add to it.
     //   db.transact([&](Tx& tx) -> std::expected<void, DbError> {
     //       if (auto r = tx.query("UPDATE sessions SET package_id = NULL WHERE package_id = $1", {id}); !r)
     //           return std::unexpected(r.error());

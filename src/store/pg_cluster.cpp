@@ -728,6 +728,16 @@ std::expected<void, std::string> PgCluster::restart() {
     return std::unexpected("the database server could not be started again: " + lastError);
 }
 
+bool PgCluster::processEnded() const {
+    if (m_exited) return true;
+    std::ifstream stat(fmt::format("/proc/{}/stat", m_pid));
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    // "<pid> (<comm>) <state> …": the state follows the last ')'.
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
 std::string PgCluster::connectionString() const { return connectionString(m_options.database); }
 
 std::string PgCluster::connectionString(const std::string& database) const {
@@ -831,7 +841,7 @@ DbRecovery recoveryFor(DatabaseServer& server) {
         if (!cluster) return {};
         return cluster->restart();
     };
-    if (cluster) r.gone = [cluster] { return !cluster->running(); };
+    if (cluster) r.gone = [cluster] { return cluster->processEnded(); };
     return r;
 }
 

@@ -83,6 +83,9 @@ public:
     bool created() const { return m_created; }
     // True while the server process is alive.
     bool running() const { return !m_exited.load(); }
+    // True once the server process has ended, even before it was reaped (a
+    // zombie): read from /proc, so a kill is seen at once.
+    bool processEnded() const;
     pid_t pid() const { return m_pid; }
 
     // Where the start-up time went (milliseconds), for the start-up benchmark.
