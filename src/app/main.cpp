@@ -23,6 +23,7 @@
 #include "timing/alert_refresh.hpp"
 #include "chart_viewer/birthday_profection.hpp"
 #include "chart_viewer/birth_data_trust.hpp"
+#include "chart_viewer/chart_export.hpp"
 #include "chart_viewer/viewer_actions.hpp"
 #include "clients/clients_feature.hpp"
 #include "workspace/settings_bridge.hpp"
@@ -242,6 +243,11 @@ int main(int argc, char** argv) {
             auto row = source.find ? source.find(id) : std::nullopt;
             if (!row) return std::nullopt;
             return sl::outreach::clientFromRow(source.ensureCoordinates ? source.ensureCoordinates(*row) : *row);
+        };
+        // The composer's chart PDF: the chart viewer's report of the client.
+        outreach.prepareChartPdf = [](sl::workspace::ActionContext& cx, const std::string& clientId,
+                                      const std::string& body) {
+            return sl::workspace::prepareOutreachPdf(cx, sl::workspace::chartClientSource(), clientId, body);
         };
         sl::outreach::registerOutreach(shell, std::move(outreach));
     }

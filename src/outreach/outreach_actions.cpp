@@ -359,7 +359,9 @@ void openJourney(const Feature&, ActionContext& cx) {
         const OutreachClient* c = loadedClient(s.slice<OutreachState>(), id);
         if (!c) throw BadRequest("unknown client");
         auto& js = s.slice<OutreachState>().journey;
-        js = {true, id, c->name};
+        // The narrative belongs to the client it was written for.
+        std::string narrative = js.clientId == id ? std::move(js.narrative) : std::string();
+        js = {true, id, c->name, std::move(narrative)};
     });
     cx.rerender(Region::Dialogs);
 }
@@ -451,8 +453,12 @@ void registerOutreach(workspace::Shell& shell, OutreachWiring wiring) {
     screen.addStylesheet("/outreach.css");
     screen.addScript("/outreach.js");
 
+    const bool chartPdf = static_cast<bool>(f->wiring.prepareChartPdf);
     screen.addDialog({std::string(kComposerDialog),
-                      [](const WorkspaceState& s) { return s.slice<OutreachState>().composer.open; }, renderComposer,
+                      [](const WorkspaceState& s) { return s.slice<OutreachState>().composer.open; },
+                      [chartPdf](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
+                          renderComposer(h, s, t, chartPdf);
+                      },
                       [](WorkspaceState& s) { s.slice<OutreachState>().composer = {}; }});
     screen.addDialog({std::string(kReferralsDialog),
                       [](const WorkspaceState& s) { return s.slice<OutreachState>().referralsOpen; }, renderReferrals,
@@ -502,6 +508,7 @@ void registerOutreach(workspace::Shell& shell, OutreachWiring wiring) {
     actions.add("timemap", "open", f, openTimeMap);
     actions.add("timemap", "range", f, timeMapRange);
     actions.add("journey", "open", f, openJourney);
+    registerOutreachAi(shell, f->wiring.prepareChartPdf);
 }
 
 }  // namespace sl::outreach

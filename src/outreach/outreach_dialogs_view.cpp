@@ -1,8 +1,10 @@
 // The outreach windows: the e-mail composer, referrals, privacy, the TimeMap
 // and the client journey. Views only; the models come from the slice.
+#include "ai/assistant.hpp"
 #include "clients/clients_feature.hpp"
 #include "i18n/date_format.hpp"
 #include "outreach/countdown.hpp"
+#include "outreach/outreach_ai.hpp"
 #include "outreach/outreach_feature.hpp"
 #include "outreach/referrals.hpp"
 #include "ui/dialog.hpp"
@@ -76,7 +78,7 @@ std::string_view composerLabel(const ui::Texts& t, ComposerLabel which) {
 
 // ---- composer ----------------------------------------------------------------
 
-void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t, bool chartPdf) {
     auto& c = s.slice<OutreachState>().composer;
     if (!c.open) return;
     refreshDraft(c, s);  // a language or signature change since the last answer
@@ -146,6 +148,26 @@ void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t) {
                 h.leaf("span", {{"class", "field-label"}}, composerLabel(t, ComposerLabel::To));
                 h.leaf("span", {{"class", "chip"}},
                        c.client.name + (c.client.email.empty() ? std::string() : " <" + c.client.email + ">"));
+            }
+            {
+                auto tools = h.scoped("div", {{"class", "mail-tools"}});
+                const bool drafting = ai::inFlight().running(kDraftInFlight);
+                {
+                    auto draft = h.scoped(
+                        "button", {{"type", "button"},
+                                   {"class", drafting ? "btn btn-small btn-outline composer-ai htmx-request"
+                                                      : "btn btn-small btn-outline composer-ai"},
+                                   {"hx-post", "/act/outreach/ai-draft"},
+                                   {"hx-disabled-elt", "this"},
+                                   ui::flag("disabled", drafting)});
+                    h.leaf("span", {{"class", "busy-idle"}}, t.get("aiDraftBtn"));
+                    h.leaf("span", {{"class", "busy-text"}}, t.get("aiDrafting"));
+                }
+                if (chartPdf)
+                    h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline composer-pdf"},
+                                      {"hx-post", "/act/outreach/chart-pdf"}, {"hx-include", "#composer-mail"},
+                                      {"hx-disabled-elt", "this"}},
+                           t.get("emailAttachPdfBtn"));
             }
             h.leaf("label", {{"for", "composer-subject"}, {"class", "field-label"}},
                    composerLabel(t, ComposerLabel::Subject));
@@ -307,22 +329,27 @@ void renderTimeMap(Html& h, const WorkspaceState& s, const ui::Texts& t) {
 
 // ---- journey -----------------------------------------------------------------
 
-void renderJourney(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+Journey currentJourney(const WorkspaceState& s) {
     const auto& st = s.slice<OutreachState>();
     const auto& js = st.journey;
-    if (!js.open) return;
-    // The events are gathered from the loaded lists on each render, so a new
-    // session or alert shows at once.
     JourneyInput in;
     in.nowMs = static_cast<double>(s.clock.nowUtcMs());
-    in.noTopic = std::string(t.get("topicNotEntered"));
+    in.noTopic = std::string(s.texts.get("topicNotEntered"));
     for (const auto& ses : st.sessions)
         if (ses.clientId == js.clientId) in.sessions.push_back(ses);
     for (const auto& a : st.alerts)
         if (a.clientId == js.clientId) in.alerts.push_back(a);
     for (const auto& c : st.clients)
         if (c.id == js.clientId) in.natal = st.natal->get(c);
-    const Journey j = buildJourney(in);
+    return buildJourney(in);
+}
+
+void renderJourney(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+    const auto& js = s.slice<OutreachState>().journey;
+    if (!js.open) return;
+    // The events are gathered from the loaded lists on each render, so a new
+    // session or alert shows at once.
+    const Journey j = currentJourney(s);
 
     auto m = dialogModel(kJourneyDialog, js.clientName + " \u00B7 " + std::string(t.get("journeyTitle")), s, true,
                          "dialog-wide");
@@ -374,7 +401,29 @@ void renderJourney(Html& h, const WorkspaceState& s, const ui::Texts& t) {
         };
         list(t.get("journeyPast"), false);
         list(t.get("journeyUpcoming"), true);
+        auto narrate = h.scoped("div", {{"class", "journey-narrative"}});
+        const bool running = ai::inFlight().running(kJourneyInFlight);
+        {
+            auto b = h.scoped("button", {{"type", "button"},
+                                         {"class", running ? "btn btn-small btn-outline journey-narrate htmx-request"
+                                                           : "btn btn-small btn-outline journey-narrate"},
+                                         {"hx-post", "/act/journey/narrate"},
+                                         {"hx-disabled-elt", "this"},
+                                         ui::flag("disabled", running)});
+            h.leaf("span", {{"class", "busy-idle"}}, t.get("journeyNarrativeBtn"));
+            h.leaf("span", {{"class", "busy-text"}}, t.get("interpreting"));
+        }
+        if (!js.narrative.empty()) h.leaf("div", {{"class", "ai-answer journey-narrative-text"}}, js.narrative);
     });
+}
+
+// ---- talking points ------------------------------------------------------------
+
+void renderTalkingPoints(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+    const auto& tp = s.slice<OutreachState>().talkingPoints;
+    if (tp.text.empty()) return;
+    auto m = dialogModel(kTalkingPointsDialog, tp.title, s, false, "dialog-narrow");
+    ui::renderDialog(h, m, t, [&] { h.leaf("div", {{"class", "ai-answer talking-points-text"}}, tp.text); });
 }
 
 }  // namespace sl::outreach

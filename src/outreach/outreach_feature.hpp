@@ -11,6 +11,8 @@
 //   outreach/compose client [key | template, transit-name, transit-date, profection]
 //   outreach/composer template|offer|custom · outreach/composer-edit subject,body
 //   outreach/send via=gmail|mailto, subject, body · outreach/discard
+//   outreach/ai-draft · outreach/chart-pdf subject,body · outreach/talking-points key
+//   journey/narrate
 //   referrals/open · privacy/open
 //   timemap/open client · timemap/range years · journey/open client
 // Close and Enlarge/Shrink of the windows go through the shell's dialog
@@ -21,6 +23,7 @@
 #include "outreach/opportunities.hpp"
 #include "outreach/records.hpp"
 #include "outreach/time_map.hpp"
+#include "workspace/actions.hpp"
 #include "workspace/shell.hpp"
 
 #include <cstdint>
@@ -51,6 +54,13 @@ struct OutreachWiring {
     // were missing (runs outside the workspace lock). nullopt: still none.
     // Empty: the loaded record is used as it is.
     std::function<std::optional<OutreachClient>(const std::string& clientId)> withCoordinates;
+    // Saves the client's chart report as a PDF (asking where) and returns the
+    // e-mail body with the attachment line added after a real save, the body
+    // unchanged otherwise. Call outside the workspace lock. Empty: the
+    // composer has no PDF button.
+    using PrepareChartPdf = std::function<std::string(workspace::ActionContext& cx, const std::string& clientId,
+                                                      const std::string& emailBody)>;
+    PrepareChartPdf prepareChartPdf;
 };
 
 // A change to an alert made by this program whose refresh has not been
@@ -85,6 +95,12 @@ struct TimeMapState {
 struct JourneyState {
     bool open = false;
     std::string clientId, clientName;
+    std::string narrative;  // the AI narrative of this client's journey, "" when none
+};
+
+// The talking points of one opportunity, shown in their own window.
+struct TalkingPointsView {
+    std::string title, text;
 };
 
 // The feature's slice of WorkspaceState.
@@ -115,6 +131,7 @@ struct OutreachState {
     bool privacyOpen = false;
     TimeMapState timeMap;
     JourneyState journey;
+    TalkingPointsView talkingPoints;
 
     std::shared_ptr<NatalCache> natal = std::make_shared<NatalCache>();
 };
@@ -130,11 +147,19 @@ const std::vector<OpportunityGroup>& opportunityGroups(const workspace::Workspac
 void renderOutreachPanel(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderPrivacyBox(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderPrivacyBadge(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
-void renderComposer(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+// `chartPdf`: whether the "Prepare chart PDF" button is offered.
+void renderComposer(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t, bool chartPdf = false);
 void renderReferrals(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderPrivacy(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderTimeMap(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderJourney(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+void renderTalkingPoints(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+
+// The journey of the client the journey window shows, from the loaded lists.
+Journey currentJourney(const workspace::WorkspaceState& s);
+
+// The AI routes and the chart-PDF route (when `prepare` is set).
+void registerOutreachAi(workspace::Shell& shell, OutreachWiring::PrepareChartPdf prepare);
 
 // The composer's labels that exist only in English and Turkish.
 enum class ComposerLabel {

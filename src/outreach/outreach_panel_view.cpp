@@ -1,9 +1,11 @@
 // The dashboard's outreach panel, its privacy box and the sidebar's privacy
 // badge. Views only: the groups come from opportunityGroups(), the counters
 // from the workspace figures.
+#include "ai/assistant.hpp"
 #include "clients/clients_feature.hpp"
 #include "i18n/number_format.hpp"
 #include "outreach/countdown.hpp"
+#include "outreach/outreach_ai.hpp"
 #include "outreach/outreach_feature.hpp"
 #include "ui/hx_vals.hpp"
 #include "ui/inline_texts.hpp"
@@ -105,6 +107,16 @@ void renderRow(Html& h, const Opportunity& o, bool past, const ui::Texts& t) {
     else  // the client is not loaded: nothing to open
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, ui::flag("disabled")},
                t.get("cardOpen"));
+    {
+        const bool running = ai::inFlight().running(talkingPointsInFlight(o.key));
+        auto b = h.scoped("button", {{"type", "button"},
+                                     {"class", running ? "btn btn-outline btn-small op-talking htmx-request"
+                                                       : "btn btn-outline btn-small op-talking"},
+                                     {"hx-post", "/act/outreach/talking-points"}, {"hx-vals", hxVals({{"key", o.key}})},
+                                     {"hx-disabled-elt", "this"}, ui::flag("disabled", running)});
+        h.leaf("span", {{"class", "busy-idle"}}, t.get("talkingPointsBtn"));
+        h.leaf("span", {{"class", "busy-text"}}, t.get("interpreting"));
+    }
     if (o.kind == OpportunityKind::Transit) {
         const std::string vals = hxVals({{"id", o.alertId}});
         if (!o.contacted())

@@ -3,7 +3,9 @@
 #include "practice/practice_feature.hpp"
 #include "practice/practice_views.hpp"
 
+#include "ai/assistant.hpp"
 #include "billing/billing_feature.hpp"
+#include "practice/coaching.hpp"
 #include "i18n/fixed_lists.hpp"
 #include "store/diag_log.hpp"
 
@@ -48,6 +50,9 @@ RevenueViewModel revenueModel(const WorkspaceState& s) {
     m.health = computePracticeHealth(snap.sessions, snap.packages, active, targetFromSetting(s.settings.targetAmount),
                                      s.settings.targetCurrency, s.clock.nowUtcMs());
     m.enlarged = s.enlargedDialogs.contains("revenue");
+    m.coachingAvailable = true;
+    m.coachingRunning = ai::inFlight().running(kCoachingInFlight);
+    m.coaching = stateOf(s).coaching;
     return m;
 }
 
@@ -136,6 +141,49 @@ namespace {
 void openRevenue(ActionContext& cx) {
     cx.edit([](WorkspaceState& s) { stateOf(s).revenueOpen = true; });
     cx.rerender(Region::Dialogs);
+}
+
+struct CoachingJob {
+    std::string alert;
+    bool go = false;
+    ai::AiConfig config;
+    ai::CoachingInput input;
+};
+
+void coach(ActionContext& cx) {
+    cx.noRerender();  // until the answer stands under the button
+    CoachingJob job = cx.edit([&](WorkspaceState& s) {
+        CoachingJob j;
+        if (!stateOf(s).revenueOpen) throw workspace::BadRequest("the revenue window is closed");
+        j.config = ai::configFrom(s);
+        if (j.config.apiKey.empty()) {
+            j.alert = ai::missingKeyAlert(s.texts);
+            return j;
+        }
+        const auto m = revenueModel(s);
+        const auto& snap = practiceSnapshot(s);
+        j.input = coachingInput(m.health, dormantClientNames(snap.clients, snap.sessions, s.clock.nowUtcMs()),
+                                m.numberLocale);
+        j.go = true;
+        return j;
+    });
+    if (!job.go) {
+        if (!job.alert.empty()) cx.alert(job.alert);
+        return;
+    }
+    ai::InFlightGuard guard{std::string(kCoachingInFlight)};
+    if (!guard.taken()) return;
+    auto answer = ai::ask(job.config, ai::Feature::Coaching, ai::coachingRequest(job.input, job.config.lang));
+    if (!answer) {
+        cx.alert(answer.error());
+        return;
+    }
+    cx.edit([&](WorkspaceState& s) {
+        auto& ps = stateOf(s);
+        if (!ps.revenueOpen) return;  // closed meanwhile: the answer goes with it
+        ps.coaching = *answer;
+        cx.rerender(Region::Dialogs);
+    });
 }
 
 // From the dashboard: search and sort stay as they were.
@@ -266,12 +314,16 @@ void registerPractice(workspace::Shell& shell) {
                             [](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
                                 renderRevenueDialog(h, revenueModel(s), t);
                             },
-                            [](WorkspaceState& s) { stateOf(s).revenueOpen = false; }});
+                            [](WorkspaceState& s) {
+                                stateOf(s).revenueOpen = false;
+                                stateOf(s).coaching.clear();
+                            }});
     shell.screen.addDialog({"explorer", [](const WorkspaceState& s) { return stateOf(s).tab != ExplorerTab::Closed; },
                             renderExplorer, closeExplorer});
 
     auto& a = shell.actions;
     a.add("revenue", "open", openRevenue);
+    a.add("revenue", "coach", coach);
     a.add("explorer", "open", openExplorer);
     a.add("explorer", "tab", chooseTab);
     a.add("explorer", "search", searchExplorer);

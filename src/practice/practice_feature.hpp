@@ -2,7 +2,7 @@
 // Revenue analytics and the data explorer as one feature of the screen.
 //
 // Routes (POST /act/…):
-//   revenue/open
+//   revenue/open · revenue/coach
 //   explorer/open tab · explorer/tab tab · explorer/search search ·
 //   explorer/sort key · explorer/more shown · explorer/open-client client ·
 //   explorer/download · explorer/csv-text (the page copies the answer's text)
@@ -42,6 +42,8 @@ struct PracticeState {
     std::size_t shown = 0;  // rows drawn (0 = the first page)
     // The CSV text of the last copy request, carried by that one answer.
     std::string clipboard;
+    // The AI coaching answer under its button, until the revenue window closes.
+    std::string coaching;
     std::shared_ptr<PracticeSnapshot> snapshot;
 };
 

@@ -188,7 +188,7 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
 // ---- Revenue Analytics -------------------------------------------------------------
 
 void renderPracticeHealth(Html& h, const PracticeHealth& p, bool coachingAvailable, const ui::Texts& t,
-                          std::string_view numberLocale) {
+                          std::string_view numberLocale, bool coachingRunning, std::string_view coaching) {
     const std::string locale = localeOr(numberLocale);
     h.open("section", {{"class", "practice-health"}, {"aria-labelledby", "practice-health-title"}});
     h.open("h3", {{"class", "serif-heading ph-title"}, {"id", "practice-health-title"}});
@@ -238,9 +238,17 @@ void renderPracticeHealth(Html& h, const PracticeHealth& p, bool coachingAvailab
         h.leaf("p", {}, t.get("phNoDormant"));
     }
     h.close("div");
-    if (coachingAvailable && (p.target > 0 || p.dormantCount > 0))
-        h.leaf("button", {{"type", "button"}, {"class", "btn btn-secondary"}, {"hx-post", "/act/revenue/coach"}},
-               t.get("coachingBtn"));
+    if (coachingAvailable && (p.target > 0 || p.dormantCount > 0)) {
+        h.open("button", {{"type", "button"},
+                          {"class", coachingRunning ? "btn btn-secondary ph-coach htmx-request" : "btn btn-secondary ph-coach"},
+                          {"hx-post", "/act/revenue/coach"},
+                          {"hx-disabled-elt", "this"},
+                          ui::flag("disabled", coachingRunning)});
+        h.leaf("span", {{"class", "busy-idle"}}, t.get("coachingBtn"));
+        h.leaf("span", {{"class", "busy-text"}}, t.get("interpreting"));
+        h.close("button");
+        if (!coaching.empty()) h.leaf("div", {{"class", "ai-answer ph-coaching"}}, coaching);
+    }
     h.close("section");
 }
 
@@ -267,7 +275,7 @@ void renderRevenueDialog(Html& h, const RevenueViewModel& m, const ui::Texts& t)
             }
             h.close("div");
         }
-        renderPracticeHealth(h, m.health, m.coachingAvailable, t, locale);
+        renderPracticeHealth(h, m.health, m.coachingAvailable, t, locale, m.coachingRunning, m.coaching);
     });
 }
 

@@ -38,14 +38,17 @@ struct RevenueViewModel {
     RevenueSeries series;
     PracticeHealth health;
     bool enlarged = false;
-    // The coaching request arrives with the AI requests; until then hidden.
+    // The coaching button (the AI request is wired) and its answer.
     bool coachingAvailable = false;
+    bool coachingRunning = false;
+    std::string coaching;
     std::string numberLocale;  // "" = the computer's
 };
 
 void renderRevenueDialog(ui::Html& h, const RevenueViewModel& m, const ui::Texts& t);
 void renderPracticeHealth(ui::Html& h, const PracticeHealth& health, bool coachingAvailable, const ui::Texts& t,
-                          std::string_view numberLocale);
+                          std::string_view numberLocale, bool coachingRunning = false,
+                          std::string_view coaching = {});
 
 struct ExplorerViewModel {
     ExplorerTab tab = ExplorerTab::Clients;

@@ -128,7 +128,17 @@ TEST(PracticeHealthView, ProgressLineAndDormancyBox) {
                         "<strong class=\"ph-risk\">$1,240</strong> of repeat business at risk."),
               std::string::npos)
         << html;
-    EXPECT_EQ(html.find("Coach me"), std::string::npos);  // hidden until the AI requests exist
+    EXPECT_EQ(html.find("Coach me"), std::string::npos);  // hidden when the request is not wired
+
+    // Wired: the button, busy while a request runs, and the answer under it.
+    ui::Html busy;
+    renderPracticeHealth(busy, p, true, i18n::textsFor("en"), "en_US", true, "1. Call Ann\n2. Call Bo");
+    const std::string running = busy.take();
+    EXPECT_NE(running.find("Coach me"), std::string::npos);
+    EXPECT_NE(running.find("htmx-request\" hx-post=\"/act/revenue/coach\""), std::string::npos) << running;
+    EXPECT_NE(running.find(" disabled"), std::string::npos);
+    EXPECT_NE(running.find("<div class=\"ai-answer ph-coaching\">1. Call Ann\n2. Call Bo</div>"), std::string::npos)
+        << running;
 
     PracticeHealth none;
     none.currency = "$";
