@@ -1,7 +1,8 @@
 // As a user, with a stand-in for the AI service: save a key, log a session,
 // "Get Summary" stores and shows the analysis (markup shown as text), which
 // survives a restart and can be deleted; "✨ Suggest" fills the next focus;
-// a failing service shows the feature's alert and leaves the card as it was.
+// a failing service shows the feature's alert and leaves the card as it was;
+// "✨ Coach me" in the revenue window shows its answer until the window closes.
 //   node ai_flow.mjs <starledger executable>
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -80,6 +81,7 @@ try {
   await page.click(".btn-settings");
   await page.waitForSelector("#settings-form");
   await page.fill("#settings-form input[name=api-key]", "test-key-123");
+  await page.fill("#settings-form input[name=target-amount]", "1000");
   await page.click("#settings-form button[type=submit]");
   await page.waitForTimeout(500);
 
@@ -110,6 +112,25 @@ try {
   await page.click(".btn-suggest");
   await page.waitForFunction(() => document.querySelector("#session-focus")?.value === "Revisit the Lisbon decision",
                              null, { timeout: 15000 });
+
+  // ✨ Coach me: the month's figures go out, the answer stands under the
+  // button with its line breaks and goes when the window closes.
+  await page.locator(".return-dashboard").click({ force: true });
+  await page.locator(".figure-revenue").click();
+  await page.waitForSelector("#dialog-revenue .ph-coach");
+  nextAnswer = answer("1. Book Ada's next session.\n2. Offer a package.");
+  await page.click("#dialog-revenue .ph-coach");
+  await expectText(page, "#dialog-revenue .ai-answer.ph-coaching", "Offer a package.");
+  assert.equal(await page.locator("#dialog-revenue .ph-coaching").evaluate((e) => e.textContent),
+               "1. Book Ada's next session.\n2. Offer a package.");
+  const coaching = requests.at(-1).body;
+  assert.ok(coaching.contents[0].parts[0].text.startsWith("MONTHLY GOAL: $1,000."), coaching.contents[0].parts[0].text);
+  assert.equal(coaching.generationConfig.temperature, 0.5);
+  await page.locator("#dialog-revenue [data-dialog-close]").click();
+  await page.waitForSelector("#dialog-revenue", { state: "detached" });
+  await page.locator(".figure-revenue").click();
+  await page.waitForSelector("#dialog-revenue .ph-coach");
+  assert.equal(await page.locator("#dialog-revenue .ph-coaching").count(), 0);
 
   // Survives a restart, then deleted.
   await page.close();
