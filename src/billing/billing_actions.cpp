@@ -20,9 +20,6 @@ using workspace::WorkspaceState;
 
 namespace {
 
-BillingWiring g_wiring;
-
-store::Database* database() { return g_wiring.database ? g_wiring.database() : nullptr; }
 
 // Every client's next ideal window from the published alert list.
 void loadNextWindows(store::Database& db, WorkspaceState& s) {
@@ -75,7 +72,9 @@ workspace::ReloadScope ofClient(std::string clientId) { return workspace::Reload
 }  // namespace
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
-    g_wiring = std::move(wiring);
+    // The database is the shell's (main sets it once); the wiring's own
+    // accessor is kept for callers that still pass it.
+    if (wiring.database && !shell.workspace.database()) shell.workspace.setDatabase(std::move(wiring.database));
 
     shell.workspace.edit([](WorkspaceState& s) {
         auto& st = s.slice<JournalState>();
@@ -85,13 +84,13 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
 
     // The card's packages and counts come from the reloaded lists; the next
     // ideal windows from the alert list as it stands at the reload.
-    shell.workspace.onReload([](WorkspaceState& s) {
-        if (auto* db = database()) loadNextWindows(*db, s);
+    shell.workspace.onReload([&ws = shell.workspace](WorkspaceState& s) {
+        if (auto* db = ws.database()) loadNextWindows(*db, s);
     });
     // A reload can run before a refresh of the alerts finishes (the first
     // one after the start always does): the windows follow each new list.
-    shell.workspace.onAlertsPublished([](WorkspaceState& s) {
-        if (auto* db = database()) loadNextWindows(*db, s);
+    shell.workspace.onAlertsPublished([&ws = shell.workspace](WorkspaceState& s) {
+        if (auto* db = ws.database()) loadNextWindows(*db, s);
     });
     shell.screen.addStylesheet("/billing.css");
     shell.screen.addScript("/dictation.js");
@@ -134,7 +133,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             requireJournalValues(s.texts, st.form);
             auto values = validateJournal(st.form);
             if (!values) return;  // the page's required fields keep this from happening
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             auto r = addSession(*db, clientId, *values);
             if (!r) {
@@ -150,7 +149,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     actions.add("journal", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         cx.edit([&](WorkspaceState& s) {
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
             if (auto r = deleteSession(*db, id); !r) {
@@ -166,7 +165,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         auto field = aiFieldFromName(cx.form.get("field"));
         if (!field) throw BadRequest("unknown result field");
         cx.edit([&](WorkspaceState& s) {
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
             if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
@@ -212,7 +211,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             requireSellValues(s.texts, sell);
             auto values = validateSell(sell);
             if (!values) return;  // nothing happens; the form stays open
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             if (auto r = sellPackage(*db, clientId, *values); !r) {
                 store::logError("Package could not be sold:", r.error().message);
@@ -228,7 +227,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     actions.add("packages", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         cx.edit([&](WorkspaceState& s) {
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             // The package's sessions are its client's own.
             std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().packages, id);

@@ -22,9 +22,6 @@ using workspace::WorkspaceState;
 
 namespace {
 
-CalendarWiring g_wiring;
-
-store::Database* database() { return g_wiring.database ? g_wiring.database() : nullptr; }
 
 void applyBookingFields(BookingForm& f, const workspace::Form& form) {
     if (form.has("time")) f.time = form.get("time");
@@ -43,7 +40,7 @@ void setStatus(ActionContext& cx, std::string_view status) {
     std::string id = cx.form.get("id");
     if (id.empty()) throw BadRequest("no id");
     cx.edit([&](WorkspaceState& s) {
-        auto* db = database();
+        auto* db = cx.database();
         if (!db) return;
         // An appointment is one of its client's sessions: only that client's
         // rows change (an id not in the lists gets the full reload).
@@ -61,7 +58,8 @@ void setStatus(ActionContext& cx, std::string_view status) {
 
 void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
     registerBrief(shell, wiring);
-    g_wiring = std::move(wiring);
+    // The database is the shell's (main sets it once).
+    if (wiring.database && !shell.workspace.database()) shell.workspace.setDatabase(std::move(wiring.database));
 
     shell.workspace.edit([](WorkspaceState& s) {
         auto today = s.clock.localToday();
@@ -148,7 +146,7 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
             if (!st.booking.currency.empty()) workspace::requireListedCurrency(s.texts, "currency", st.booking.currency);
             auto booking = bookingValues(st.booking, *st.selectedDay, s.texts.turkish());
             if (!booking) return;
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             if (auto r = bookSession(*db, *booking); !r) {
                 // The form keeps its values.
@@ -166,7 +164,7 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
         cx.edit([&](WorkspaceState& s) {
             const store::Row* c = workspace::findClient(s, id);
             if (!c) throw BadRequest("unknown client");
-            auto* db = database();
+            auto* db = cx.database();
             if (!db) return;
             workspace::openClientCard(*db, s, store::Row(*c));
             s.slice<CalendarState>().selectedDay.reset();
