@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace sl::outreach {
 namespace {
@@ -38,6 +39,12 @@ protected:
     void SetUp() override {
         OutreachWiring wiring;
         wiring.saveDismissed = [this](const std::map<std::string, std::string>& m) { saved = m; };
+        // Stands in for the chart viewer's PDF: "saves" when told to.
+        wiring.prepareChartPdf = [this](workspace::ActionContext&, const std::string& clientId,
+                                        const std::string& body) {
+            pdfAsked.push_back(clientId);
+            return pdfSaves ? body + "\n\nP.S. attached" : body;
+        };
         registerOutreach(shell, wiring);
         workspace.edit([&](WorkspaceState& s) {
             s.texts = i18n::textsFor("en");
@@ -94,6 +101,9 @@ protected:
         ui::PageEvents events;
         workspace::ActionContext cx(workspace, services, events, form);
         (*handler)(cx);
+        alerts.clear();
+        for (const auto& e : events.list())
+            if (e.kind == ui::PageEvent::Kind::Alert) alerts.push_back(e.value);
     }
 
     workspace::Workspace workspace;
@@ -102,6 +112,9 @@ protected:
     workspace::Shell shell{workspace, screen, actions};
     Recorder services;
     std::map<std::string, std::string> saved;
+    std::vector<std::string> alerts;  // of the last act()
+    std::vector<std::string> pdfAsked;
+    bool pdfSaves = true;
 };
 
 TEST_F(OutreachScreen, PanelListsTheComingTransitWithItsButtonsAndTheDormantClient) {
@@ -245,6 +258,79 @@ TEST_F(OutreachScreen, JourneyListsPastAndUpcomingEvents) {
     EXPECT_NE(html.find(R"(viewBox="0 0 860 150")"), std::string::npos);
     EXPECT_NE(html.find("No Topic Specified \u00B7 $0"), std::string::npos);  // the session of 130 days ago
     EXPECT_NE(html.find("No exact transits in this range"), std::string::npos);  // nothing upcoming
+}
+
+TEST_F(OutreachScreen, AiButtonsAreOfferedAndWithoutAKeyAlertAndSendNothing) {
+    const std::string transitKey = "transit-0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string panel = renderPanel();
+    EXPECT_NE(panel.find("\"/act/outreach/talking-points\" hx-vals=\"{&quot;key&quot;:&quot;" + transitKey),
+              std::string::npos)
+        << panel;
+    EXPECT_NE(panel.find("&quot;key&quot;:&quot;dormant-c2&quot;"), std::string::npos);
+
+    act("outreach", "compose", {{"client", "c1"}, {"key", transitKey}});
+    const std::string composer = renderDialogs();
+    EXPECT_NE(composer.find("<span class=\"busy-idle\">\u2728 Draft with AI</span>"
+                            "<span class=\"busy-text\">Drafting\u2026</span>"),
+              std::string::npos)
+        << composer;
+    EXPECT_EQ(composer.find("/act/outreach/chart-pdf"), std::string::npos);  // not offered unless asked for
+    const std::string before = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer.body; });
+
+    const std::string missing = "Please enter your Google Gemini API key first under settings.";
+    for (auto [area, action, fields] : std::vector<std::tuple<std::string, std::string, std::multimap<std::string, std::string>>>{
+             {"outreach", "ai-draft", {}}, {"outreach", "talking-points", {{"key", transitKey}}}}) {
+        act(area, action, fields);
+        EXPECT_EQ(alerts, std::vector<std::string>{missing}) << action;
+    }
+    act("journey", "open", {{"client", "c2"}});
+    act("journey", "narrate", {});
+    EXPECT_EQ(alerts, std::vector<std::string>{missing});
+    workspace.read([&](const WorkspaceState& s) {
+        const auto& st = s.slice<OutreachState>();
+        EXPECT_EQ(st.composer.body, before);
+        EXPECT_TRUE(st.talkingPoints.text.empty());
+        EXPECT_TRUE(st.journey.narrative.empty());
+    });
+    EXPECT_THROW(act("outreach", "talking-points", {{"key", "transit-unknown"}}), workspace::BadRequest);
+}
+
+TEST_F(OutreachScreen, ChartPdfAddsItsLineOnlyAfterASave) {
+    act("outreach", "compose", {{"client", "c1"}});
+    const std::string html = workspace.read([](const WorkspaceState& s) {
+        ui::Html h;
+        renderComposer(h, s, s.texts, true);
+        return h.take();
+    });
+    EXPECT_NE(html.find("hx-post=\"/act/outreach/chart-pdf\" hx-include=\"#composer-mail\""), std::string::npos);
+    EXPECT_NE(html.find("\U0001F4CE Prepare chart PDF"), std::string::npos);
+
+    pdfSaves = false;  // cancelled: the body as typed
+    act("outreach", "chart-pdf", {{"subject", "Hi"}, {"body", "typed body"}});
+    auto body = [this] { return workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer.body; }); };
+    EXPECT_EQ(body(), "typed body");
+    pdfSaves = true;
+    act("outreach", "chart-pdf", {{"body", "typed body"}});
+    EXPECT_EQ(body(), "typed body\n\nP.S. attached");
+    EXPECT_EQ(pdfAsked, (std::vector<std::string>{"c1", "c1"}));
+}
+
+TEST_F(OutreachScreen, JourneyNarrativeStaysWithItsClient) {
+    act("journey", "open", {{"client", "c2"}});
+    workspace.edit([](WorkspaceState& s) { s.slice<OutreachState>().journey.narrative = "Their story."; });
+    auto html = [this] {
+        return workspace.read([](const WorkspaceState& s) {
+            ui::Html h;
+            renderJourney(h, s, s.texts);
+            return h.take();
+        });
+    };
+    EXPECT_NE(html().find("<div class=\"ai-answer journey-narrative-text\">Their story.</div>"), std::string::npos);
+    EXPECT_NE(html().find("\u2728 Narrate Journey"), std::string::npos);
+    act("journey", "open", {{"client", "c2"}});
+    EXPECT_NE(html().find("Their story."), std::string::npos);
+    act("journey", "open", {{"client", "c1"}});
+    EXPECT_EQ(html().find("Their story."), std::string::npos);
 }
 
 TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
