@@ -117,11 +117,19 @@ void addBirthDataTrust(ViewerModel& m, const ChartViewerState& st, const Workspa
     in.houseSystem = s.settings.houseSystem;
     in.aspects = engineAspectSettings(s.settings);
     in.profectionAt = static_cast<double>(s.clock.nowUtcMs());
-    in.windowMinutes = s.slice<SensitivityState>().window;
+    auto& cache = s.slice<SensitivityState>();
+    in.windowMinutes = cache.window;
     ViewerModel::SensitivityPanel panel;
     panel.window = in.windowMinutes;
     try {
-        for (const auto& c : timing::birthTimeSensitivity(in)) {
+        if (cache.cachedSerial != st.serial || cache.cachedWindow != in.windowMinutes ||
+            cache.cachedSystem != in.houseSystem) {
+            cache.cached = timing::birthTimeSensitivity(in);
+            cache.cachedSerial = st.serial;
+            cache.cachedWindow = in.windowMinutes;
+            cache.cachedSystem = in.houseSystem;
+        }
+        for (const auto& c : cache.cached) {
             const std::string when = t.fill(c.minutes < 0 ? "sensEarlier" : "sensLater",
                                             {{"n", std::to_string(std::abs(c.minutes))},
                                              {"time", wallClock(c.at, p.timezone)}});

@@ -5,8 +5,10 @@
 // chart's header, and what a birth time off by a few minutes would change
 // (a panel of the natal chart).
 #include "chart_viewer/viewer_model.hpp"
+#include "timing/birth_time_sensitivity.hpp"
 #include "workspace/shell.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,12 @@ namespace sl::workspace {
 // The ± minutes the sensitivity panel looks at; lives for the run.
 struct SensitivityState {
     int window = 15;
+    // The last scan, kept for redraws of the same view (focus taps, panels):
+    // the view serial, window and house system it was made for.
+    std::uint64_t cachedSerial = 0;
+    int cachedWindow = 0;
+    std::string cachedSystem;
+    std::vector<timing::SensitivityChange> cached;
 };
 
 // "Europe/London · UTC+01:00 · BST (summer time) · tzdata 2025b", followed by
