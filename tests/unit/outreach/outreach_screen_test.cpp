@@ -3,12 +3,18 @@
 // draft, the links it hands to the system, a client without an address),
 // and the dismissal of a dormant client.
 #include "i18n/texts.hpp"
+#include "ai/assistant.hpp"
+#include "outreach/outreach_ai.hpp"
 #include "outreach/outreach_feature.hpp"
 #include "workspace/workspace_data.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace sl::outreach {
@@ -331,6 +337,98 @@ TEST_F(OutreachScreen, JourneyNarrativeStaysWithItsClient) {
     EXPECT_NE(html().find("Their story."), std::string::npos);
     act("journey", "open", {{"client", "c1"}});
     EXPECT_EQ(html().find("Their story."), std::string::npos);
+}
+
+// The routes against a local stand-in for the generateContent service.
+class OutreachAi : public OutreachScreen {
+protected:
+    void SetUp() override {
+        OutreachScreen::SetUp();
+        server.Post(R"(/v1beta/models/([^/]+):generateContent)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            sent.push_back(req.body);
+            res.status = status;
+            res.set_content(reply, "application/json");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::setenv("STARLEDGER_GEMINI_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        workspace.edit([](WorkspaceState& s) { s.settings.geminiApiKey = " test-key "; });
+    }
+    void TearDown() override {
+        ::unsetenv("STARLEDGER_GEMINI_URL");
+        server.stop();
+        thread.join();
+    }
+    void answer(std::string text) {
+        std::lock_guard lock(mutex);
+        status = 200;
+        reply = nlohmann::json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
+    }
+    std::string lastSent() {
+        std::lock_guard lock(mutex);
+        return sent.empty() ? std::string() : sent.back();
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    int status = 200;
+    std::string reply;
+    std::vector<std::string> sent;
+};
+
+TEST_F(OutreachAi, DraftAnswerReplacesSubjectAndBodyOfTheComposer) {
+    act("outreach", "compose", {{"client", "c1"}, {"key", "transit-0f8fad5b-d9cb-469f-a165-70867728950e"}});
+    answer("subject: The sky this spring\n\nDear Jo,\nNeptune squares your Moon on December 20.\n\nMira");
+    act("outreach", "ai-draft", {});
+    EXPECT_TRUE(alerts.empty());
+    const auto c = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer; });
+    EXPECT_EQ(c.subject, "The sky this spring");
+    EXPECT_EQ(c.body, "Dear Jo,\nNeptune squares your Moon on December 20.\n\nMira");
+    const auto body = nlohmann::json::parse(lastSent());
+    const std::string user = body["contents"][0]["parts"][0]["text"];
+    EXPECT_TRUE(user.starts_with("CLIENT: Jo \"JJ\" Smith & Co\n")) << user;
+    EXPECT_NE(user.find("Transit Neptune \u25A1 Natal Moon \u2014 December 20, 2026"), std::string::npos) << user;
+    EXPECT_DOUBLE_EQ(body["generationConfig"]["temperature"].get<double>(), 0.75);
+    EXPECT_FALSE(ai::inFlight().running(kDraftInFlight));
+}
+
+TEST_F(OutreachAi, TalkingPointsOpenTheirWindowAndAFailureShowsTheFeaturesAlert) {
+    const std::string key = "transit-0f8fad5b-d9cb-469f-a165-70867728950e";
+    answer("1. Ask about home.\n2. Mention December 20.");
+    act("outreach", "talking-points", {{"key", key}});
+    const auto tp = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().talkingPoints; });
+    EXPECT_EQ(tp.title, "Talking Points \u00B7 Jo \"JJ\" Smith & Co \u00B7 Transit Neptune \u25A1 Natal Moon");
+    EXPECT_EQ(tp.text, "1. Ask about home.\n2. Mention December 20.");
+    const std::string html = workspace.read([](const WorkspaceState& s) {
+        ui::Html h;
+        renderTalkingPoints(h, s, s.texts);
+        return h.take();
+    });
+    EXPECT_NE(html.find("<div class=\"ai-answer talking-points-text\">1. Ask about home.\n2. Mention"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("dialog-backdrop"), std::string::npos);  // a click outside closes it
+
+    {
+        std::lock_guard lock(mutex);
+        status = 500;
+        reply = R"({"error":{"code":500,"message":"boom"}})";
+    }
+    act("outreach", "talking-points", {{"key", key}});
+    EXPECT_EQ(alerts, std::vector<std::string>{"Error: API call failed. (boom)"});
+    EXPECT_FALSE(ai::inFlight().running(talkingPointsInFlight(key)));
+}
+
+TEST_F(OutreachAi, JourneyNarrativeStandsUnderItsButton) {
+    act("journey", "open", {{"client", "c2"}});
+    answer("  A quiet year, then a return.  ");
+    act("journey", "narrate", {});
+    EXPECT_EQ(workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().journey.narrative; }),
+              "A quiet year, then a return.");
+    const std::string user = nlohmann::json::parse(lastSent())["contents"][0]["parts"][0]["text"];
+    EXPECT_NE(user.find("CLIENT: Quiet Client\nPAST (sessions + sky), oldest first:\n"), std::string::npos) << user;
 }
 
 TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
