@@ -156,15 +156,15 @@ void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts
     h.leaf("h3", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
     h.open("div", {{"class", "calendar-nav"}});
     h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"}, {"hx-post", "/act/calendar/month"},
-                      {"hx-vals", hxVals("dir", "prev")}, {"aria-label", "←"}},
+                      {"hx-vals", hxVals("dir", "prev")}, {"aria-label", t.get("calendarPrevMonth")}, {"title", t.get("calendarPrevMonth")}},
            "←");
     h.leaf("span", {{"class", "calendar-month"}},
            fmt::format("{} {}", i18n::monthNames(t.code())[static_cast<std::size_t>(shown.month - 1)], shown.year));
     h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"}, {"hx-post", "/act/calendar/month"},
-                      {"hx-vals", hxVals("dir", "next")}, {"aria-label", "→"}},
+                      {"hx-vals", hxVals("dir", "next")}, {"aria-label", t.get("calendarNextMonth")}, {"title", t.get("calendarNextMonth")}},
            "→");
     h.close("div");
-    h.open("div", {{"class", "calendar-grid"}, {"role", "grid"}});
+    h.open("div", {{"class", "calendar-grid"}});
     for (auto name : i18n::weekdayNames(t.code())) h.leaf("div", {{"class", "calendar-weekday"}}, name);
     for (int i = 0; i < g.leadingBlanks; ++i) h.leaf("div", {{"class", "calendar-blank"}}, "");
     const std::string scheduleTip(ui::inlineText(t, ui::InlineText::ScheduleSession));

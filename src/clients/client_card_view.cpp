@@ -153,7 +153,7 @@ bool renderClientCard(Html& h, const WorkspaceState& s, const ui::Texts& t, cons
     h.text(t.get("changeStatus"));
     h.close("button");
     h.open("button", {{"type", "button"}, {"class", "btn btn-icon btn-danger"}, {"id", "delete-client"},
-                      {"title", "Delete Card"}, {"aria-label", "Delete Card"}, {"hx-post", "/act/client/delete"},
+                      {"title", t.get("deleteCard")}, {"aria-label", t.get("deleteCard")}, {"hx-post", "/act/client/delete"},
                       {"hx-vals", ui::hxVals({{"id", id}})},
                       {"hx-confirm", c.name + " " + std::string(t.get("confirmDeleteClient"))}});
     ui::icon(h, Icon::Trash);

@@ -92,7 +92,12 @@ void renderPlaceField(Html& h, const PlaceSearch& f, const ui::Texts& t, std::st
                       {"placeholder", t.get("birthPlacePlaceholder")},
                       {"autocomplete", "off"},
                       {"aria-required", "true", required},
+                      // A text field that opens a list of suggestions is a combobox;
+                      // only that role may say whether its list is open.
+                      {"role", "combobox"},
+                      {"aria-autocomplete", "list"},
                       {"aria-expanded", f.listOpen ? "true" : "false"},
+                      {"aria-controls", "place-results-" + std::string(field), f.listOpen},
                       {"hx-post", "/act/place/input"},
                       {"hx-trigger", "input changed delay:300ms, focus"},
                       {"hx-sync", "this:replace"},
@@ -104,7 +109,8 @@ void renderPlaceField(Html& h, const PlaceSearch& f, const ui::Texts& t, std::st
         h.leaf("div", {{"class", "click-away"}, {"hx-post", "/act/place/close"}, {"hx-trigger", "sl-dismiss"},
                        {"hx-vals", ui::hxVals({{"field", field}})}},
                "");
-        h.open("div", {{"class", "place-results"}, {"role", "listbox"}, {"data-popup-panel", ""}});
+        h.open("div", {{"class", "place-results"}, {"id", "place-results-" + std::string(field)}, {"role", "listbox"},
+                       {"data-popup-panel", ""}});
         h.open("div", {{"class", "place-searching htmx-indicator"}, {"id", indicator}});
         h.leaf("span", {{"class", "spinner"}, {"aria-hidden", "true"}}, "");
         h.text(t.get("birthPlaceSearching"));

@@ -136,14 +136,17 @@ public:
         closeText();
     }
 
-    void openBody(std::string_view classes, std::string_view id, std::string_view key, bool dimmed) {
+    // `label` names the body with what the wheel shows beside it (see
+    // bodyLabel): a name that left out the visible degrees would not match
+    // what a voice-control user reads on screen.
+    void openBody(std::string_view classes, std::string_view id, std::string_view label, bool dimmed) {
         m_out += "<g class=\"";
         m_out += classes;
         if (dimmed) m_out += " cw-dim";
         m_out += '"';
         attr("data-body", id);
         m_out += " tabindex=\"0\" role=\"button\"";
-        attr("aria-label", key);
+        attr("aria-label", label);
         m_out += '>';
     }
 
@@ -163,6 +166,19 @@ struct RingStyle {
     double fontSize;
 };
 
+// "Sun 12°", "Saturn 3° ℞": the key and the degree label drawn with it.
+std::string bodyLabel(std::string_view key, int degrees, bool retro) {
+    std::string out(key);
+    out += ' ';
+    out += std::to_string(degrees);
+    out += "\u00B0";
+    if (retro) {
+        out += ' ';
+        out += kRetrograde;
+    }
+    return out;
+}
+
 // Shortest angular distance in degrees, [0, 180].
 double angularDistance(double a, double b) { return std::fabs(engine::wrap180(a - b)); }
 
@@ -178,7 +194,8 @@ void drawRing(SvgWriter& w, const std::vector<engine::ChartPoint>& bodies, const
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const auto& b = bodies[i];
         const std::string id = bodyId(ring.name, b.key);
-        w.openBody("cw-body", id, b.key, bodyDimmed(focus, id));
+        const int degrees = static_cast<int>(std::floor(b.degInSign));
+        w.openBody("cw-body", id, bodyLabel(b.key, degrees, b.retro), bodyDimmed(focus, id));
         const Point2 tickInner = w.at(b.longitude, ring.tickInner);
         w.line(w.at(b.longitude, ring.tickOuter), tickInner, kMuted, 1);
         const double shown = ascendant + spread[i];
@@ -186,7 +203,7 @@ void drawRing(SvgWriter& w, const std::vector<engine::ChartPoint>& bodies, const
         if (angularDistance(shown, b.longitude) > 1.5) w.line(tickInner, glyphAt, kRule, 0.6);
         w.circle(glyphAt.x, glyphAt.y, tapRadius, "transparent");
         w.glyphText(glyphAt, ring.fontSize, ring.colour, b.glyph);
-        w.degreeLabel(w.at(shown, ring.labelRadius), 8, static_cast<int>(std::floor(b.degInSign)), b.retro, 7);
+        w.degreeLabel(w.at(shown, ring.labelRadius), 8, degrees, b.retro, 7);
         w.out() += "</g>";
     }
 }
@@ -256,7 +273,9 @@ std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& optio
     out += '"';
     w.attr("width", g.size);
     w.attr("height", g.size);
-    out += " role=\"img\"";
+    // A group, not an image: its planets are buttons, and an image's
+    // content is not open to assistive technology.
+    out += " role=\"group\"";
     w.attr("aria-labelledby", titleId + " " + descId);
     out += "><title";
     w.attr("id", titleId);
@@ -374,13 +393,14 @@ std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& optio
     const double e = g.extraRing;
     for (const auto& p : options.extras) {
         const std::string id = bodyId("extra", p.key);
-        w.openBody("cw-body cw-extra", id, p.key, bodyDimmed(focus, id));
+        const double inSign = std::fmod(std::fmod(p.longitude, 30.0) + 30.0, 30.0);
+        const int degrees = static_cast<int>(std::floor(inSign));
+        w.openBody("cw-body cw-extra", id, bodyLabel(p.key, degrees, isRetro(p.retro)), bodyDimmed(focus, id));
         w.line(w.at(p.longitude, e + 12), w.at(p.longitude, e + 4), kGreen, 0.9);
         const Point2 at = w.at(p.longitude, e);
         w.circle(at.x, at.y, 11, "transparent");
         w.glyphText(at, 13, kGreen, p.glyph);
-        const double inSign = std::fmod(std::fmod(p.longitude, 30.0) + 30.0, 30.0);
-        w.degreeLabel(w.at(p.longitude, e - 11), 7, static_cast<int>(std::floor(inSign)), isRetro(p.retro), 6);
+        w.degreeLabel(w.at(p.longitude, e - 11), 7, degrees, isRetro(p.retro), 6);
         out += "</g>";
     }
 

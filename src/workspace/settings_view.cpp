@@ -237,7 +237,9 @@ void renderLanguageMenu(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     std::string code = t.code();
     for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     h.open("details", {{"class", "lang-menu"}, {"id", "lang-menu"}});
-    h.open("summary", {{"class", "lang-button"}, {"title", "Select Language"}, {"aria-label", "Select Language"}});
+    // Named by its visible code (EN), described by the title: a label that
+    // left out the visible text would not match what voice control hears.
+    h.open("summary", {{"class", "lang-button"}, {"title", t.get("selectLanguage")}});
     ui::icon(h, Icon::Globe);
     h.leaf("span", {}, code);
     h.close("summary");

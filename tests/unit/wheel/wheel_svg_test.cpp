@@ -147,7 +147,7 @@ TEST(WheelSvg, KeysAndTitlesAreEscaped) {
     o.extras = {{"x<y", "\u2297", 50, {}}};
     const auto svg = wheel::renderWheelSvg(chart, o);
     EXPECT_NE(svg.find("data-body=\"natal:A&amp;B&lt;C&gt;\""), std::string::npos);
-    EXPECT_NE(svg.find("aria-label=\"A&amp;B&lt;C&gt;\""), std::string::npos);
+    EXPECT_NE(svg.find("aria-label=\"A&amp;B&lt;C&gt; 10\u00B0\""), std::string::npos);
     EXPECT_NE(svg.find("data-body=\"extra:x&lt;y\""), std::string::npos);
     EXPECT_NE(svg.find("data-body=\"natal:Say &quot;hi&quot;\""), std::string::npos);
     EXPECT_NE(svg.find(">Tom &amp; Jerry &lt;script&gt;</title>"), std::string::npos);
@@ -202,7 +202,7 @@ TEST(WheelSvg, DocumentFrameAndStyleSheet) {
     o.size = 400;
     const auto svg = wheel::renderWheelSvg(chartOf(0, {{"Sun", 10}}), o);
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 400 400\" width=\"400\" "
-                        "height=\"400\" role=\"img\" aria-labelledby=\"cw-title cw-desc\">",
+                        "height=\"400\" role=\"group\" aria-labelledby=\"cw-title cw-desc\">",
                         0),
               0u);
     EXPECT_NE(svg.find("<style>.cw-body{cursor:pointer}.cw-asp-hit{cursor:pointer}.cw-body,.cw-asp{transition:"
@@ -240,7 +240,7 @@ TEST(WheelSvg, ExtraPoints) {
     const auto fortune = bodyGroup(svg, "extra:fortune");
     ASSERT_FALSE(fortune.empty());
     EXPECT_EQ(fortune.rfind("<g class=\"cw-body cw-extra\" data-body=\"extra:fortune\" tabindex=\"0\" role=\"button\" "
-                            "aria-label=\"fortune\">",
+                            "aria-label=\"fortune 10\u00B0\">",
                             0),
               0u);
     const auto geom = wheel::wheelGeometry(620, false);
@@ -250,6 +250,8 @@ TEST(WheelSvg, ExtraPoints) {
     EXPECT_DOUBLE_EQ(glyph.y, expected.y);
     EXPECT_NE(fortune.find(">10\u00B0</text>"), std::string::npos);
     const auto chiron = bodyGroup(svg, "extra:Chiron");
+    // The name says what the wheel shows: degrees and the retrograde mark.
+    EXPECT_NE(chiron.find("aria-label=\"Chiron 24\u00B0 \u211E\""), std::string::npos);
     EXPECT_NE(chiron.find(">24\u00B0<tspan fill=\"#C0573E\" font-size=\"6\" dy=\"-2\">\u211E</tspan></text>"),
               std::string::npos);
     // Extra × natal lines are dashed and fainter.
