@@ -150,7 +150,7 @@ void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t, bool c
                        c.client.name + (c.client.email.empty() ? std::string() : " <" + c.client.email + ">"));
             }
             {
-                auto tools = h.scoped("div", {{"class", "mail-tools"}});
+                auto tools = h.scoped("div", {{"class", "mail-actions mail-tools"}});
                 const bool drafting = ai::inFlight().running(kDraftInFlight);
                 {
                     auto draft = h.scoped(
