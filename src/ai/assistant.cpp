@@ -6,14 +6,6 @@
 namespace sl::ai {
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 FailureStyle styleOf(Feature f) {
     return f == Feature::SessionAnalysis ? FailureStyle::SessionAnalysis : FailureStyle::Plain;
 }
@@ -22,7 +14,7 @@ FailureStyle styleOf(Feature f) {
 
 AiConfig configFrom(const workspace::WorkspaceState& s) {
     AiConfig c;
-    c.apiKey = trim(s.settings.geminiApiKey);
+    c.apiKey = trimmed(s.settings.geminiApiKey);
     c.model = s.settings.geminiModel;
     c.lang = std::string(s.texts.code());
     c.turkish = s.texts.turkish();

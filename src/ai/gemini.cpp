@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
-std::string trim(std::string_view s) {
-    const auto ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 void ensureCurlGlobal() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -52,6 +44,14 @@ bool safeModelName(std::string_view m) {
 
 }  // namespace
 
+std::string trimmed(std::string_view s) {
+    const auto ws = " \t\r\n\f\v";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(ws);
+    return std::string(s.substr(b, e - b + 1));
+}
+
 std::string GeminiEndpoint::defaultBaseUrl() {
     const char* env = std::getenv("STARLEDGER_GEMINI_URL");
     std::string url = env && *env ? env : "https://generativelanguage.googleapis.com";
@@ -60,7 +60,7 @@ std::string GeminiEndpoint::defaultBaseUrl() {
 }
 
 std::string effectiveModel(std::string_view modelSetting) {
-    const std::string m = trim(modelSetting);
+    const std::string m = trimmed(modelSetting);
     return m.empty() ? "gemini-2.5-flash" : m;
 }
 
@@ -103,8 +103,8 @@ std::expected<std::string, AiFailure> parseAnswer(long status, std::string_view 
         // A blocked answer (finish reason SAFETY) has no content; an answer
         // that is not JSON has nothing to read: both are an empty answer.
     }
-    if (trim(text).empty()) return std::unexpected(AiFailure{empty});
-    return style == FailureStyle::SessionAnalysis ? text : trim(text);
+    if (trimmed(text).empty()) return std::unexpected(AiFailure{empty});
+    return style == FailureStyle::SessionAnalysis ? text : trimmed(text);
 }
 
 std::expected<std::string, AiFailure> generate(const GeminiEndpoint& endpoint, std::string_view model,
@@ -112,7 +112,7 @@ std::expected<std::string, AiFailure> generate(const GeminiEndpoint& endpoint, s
                                                FailureStyle style, bool turkish) {
     const std::string m = effectiveModel(model);
     if (!safeModelName(m)) return std::unexpected(AiFailure{"invalid model name"});
-    const std::string key = trim(apiKey);
+    const std::string key = trimmed(apiKey);
     ensureCurlGlobal();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return std::unexpected(AiFailure{"cannot start a request"});

@@ -60,6 +60,9 @@ struct GeminiEndpoint {
     static std::string defaultBaseUrl();
 };
 
+// Text without leading and trailing white space (blanks, tabs, line breaks).
+std::string trimmed(std::string_view text);
+
 // The model actually asked: the setting, or "gemini-2.5-flash" when empty.
 std::string effectiveModel(std::string_view modelSetting);
 

@@ -9,14 +9,6 @@
 namespace sl::ai {
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // Data lines whose value is empty are left out: add(label, value) does that.
 struct Lines {
     std::vector<std::string> lines;
@@ -41,6 +33,14 @@ std::string join(const std::vector<std::string>& items, std::string_view sep, st
         if (i) out += sep;
         out += items[i];
     }
+    return out;
+}
+
+// Session topics that were entered (an empty topic is left out).
+std::vector<std::string> nonEmpty(const std::vector<std::string>& items) {
+    std::vector<std::string> out;
+    for (const auto& t : items)
+        if (!t.empty()) out.push_back(t);
     return out;
 }
 
@@ -115,10 +115,7 @@ AiRequest sessionAnalysisRequest(AnalysisKind kind, const SessionAnalysisInput& 
     l.add("SESSION TOPIC: ", in.topic);
     l.add("ACTIVE / UPCOMING TRANSITS (precisely computed — treat as accurate, do not invent others): ",
           alertsText(in.alerts));
-    std::vector<std::string> topics;
-    for (const auto& t : in.priorTopics)
-        if (!t.empty()) topics.push_back(t);
-    l.add("PRIOR SESSION TOPICS: ", join(topics, "; ", 12));
+    l.add("PRIOR SESSION TOPICS: ", join(nonEmpty(in.priorTopics), "; ", 12));
     l.add("ASTROLOGER'S PLANNED NEXT FOCUS: ", in.nextFocus);
     l.raw("SESSION NOTES:\n" + quoted(in.notes));
 
@@ -173,7 +170,7 @@ AiRequest emailDraftRequest(const EmailDraftInput& in, std::string_view lang) {
               *in.appointment);
     l.add("OFFER TO WEAVE IN NATURALLY: ", in.offer);
     l.raw("ASTROLOGER (sign the email with this name): " +
-          (trim(in.astrologerName).empty() ? std::string("the astrologer") : trim(in.astrologerName)));
+          (trimmed(in.astrologerName).empty() ? std::string("the astrologer") : trimmed(in.astrologerName)));
     const std::string system = fill(
         "You are a professional consulting astrologer writing a warm, personal re-engagement email to a PAST "
         "client, inviting them back for a session. Write the entire email in {Language}. OUTPUT FORMAT, exactly: a "
@@ -202,12 +199,12 @@ void applyDraftAnswer(std::string_view answer, std::string& subject, std::string
         while (s < answer.size() && (answer[s] == ' ' || answer[s] == '\t')) ++s;
         const std::size_t nl = answer.find('\n', s);
         if (nl != std::string_view::npos) {
-            subject = trim(answer.substr(s, nl - s));
-            body = trim(answer.substr(nl + 1));
+            subject = trimmed(answer.substr(s, nl - s));
+            body = trimmed(answer.substr(nl + 1));
             return;
         }
     }
-    body = trim(answer);
+    body = trimmed(answer);
 }
 
 AiRequest briefRequest(const BriefInput& in, std::string_view lang) {
@@ -215,10 +212,7 @@ AiRequest briefRequest(const BriefInput& in, std::string_view lang) {
     l.add("CLIENT: ", in.clientName);
     l.add("UPCOMING SESSION: ", in.appointmentDate + (in.appointmentTime.empty() ? "" : " at " + in.appointmentTime));
     l.add("PLANNED FOCUS (set at last session): ", in.plannedFocus);
-    std::vector<std::string> topics;
-    for (const auto& t : in.recentTopics)
-        if (!t.empty()) topics.push_back(t);
-    l.add("RECENT SESSION TOPICS: ", join(topics, "; ", 8));
+    l.add("RECENT SESSION TOPICS: ", join(nonEmpty(in.recentTopics), "; ", 8));
     if (!in.lastNotes.empty()) l.raw("LAST SESSION NOTES:\n" + quoted(firstChars(in.lastNotes, 1200)));
     l.add("ACTIVE / UPCOMING TRANSITS (precisely computed — treat as accurate): ", alertsText(in.alerts));
     l.add("CURRENT ANNUAL PROFECTION: ", in.profection);
@@ -244,10 +238,7 @@ AiRequest talkingPointsRequest(const TalkingPointsInput& in, std::string_view la
     l.add("CLIENT: ", in.clientName);
     l.add("OPPORTUNITY (cite by name and date): ", in.targetDate.empty() ? in.title : in.title + " — " + in.targetDate);
     l.add("CURRENT PROFECTION: ", in.profection);
-    std::vector<std::string> topics;
-    for (const auto& t : in.recentTopics)
-        if (!t.empty()) topics.push_back(t);
-    l.add("RECENT SESSION TOPICS: ", join(topics, "; ", 8));
+    l.add("RECENT SESSION TOPICS: ", join(nonEmpty(in.recentTopics), "; ", 8));
     l.add("PLANNED FOCUS (last session): ", in.plannedFocus);
     return {withPreamble(fill("Always write your entire response in {Language} as a short numbered list (1., 2., …), "
                               "no other prose. Reason ONLY from the data given — do not invent placements or "
@@ -330,7 +321,7 @@ std::string cleanSuggestion(std::string_view answer) {
     std::string_view s = answer;
     if (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.remove_prefix(1);
     if (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.remove_suffix(1);
-    return trim(s);
+    return trimmed(s);
 }
 
 // ── Chart interpretations ───────────────────────────────────────────────
