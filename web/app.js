@@ -203,4 +203,103 @@
       btn.slCopyTimer = setTimeout(function () { restoreCopyLabel(btn); }, 2000);
     }, function () { /* the page keeps working without the clipboard */ });
   });
+
+  // Keyboard focus around dialogs: a dialog that opens takes the focus, Tab
+  // and Shift+Tab stay inside the topmost open dialog, and when it closes the
+  // focus goes back to the control that opened it. Responses re-draw the
+  // markup, so a control is found again by its id or its action and values;
+  // the controls used just before (a menu button, then its item; the row
+  // that opened a card) are tried in turn, the most recent first.
+  var FOCUSABLE = "a[href],button:not([disabled]),input:not([disabled]):not([type=hidden])," +
+    "select:not([disabled]),textarea:not([disabled]),summary,[tabindex]:not([tabindex='-1'])";
+  function focusables(root) {
+    return Array.prototype.filter.call(root.querySelectorAll(FOCUSABLE), function (el) {
+      return el.getClientRects().length > 0 && !el.closest("[hidden]");
+    });
+  }
+  function describe(el) {
+    if (!el || el === document.body || !el.getAttribute) return null;
+    return { id: el.id || "", post: el.getAttribute("hx-post") || "", vals: el.getAttribute("hx-vals") || "" };
+  }
+  function findAgain(d) {
+    if (d.id && document.getElementById(d.id)) return document.getElementById(d.id);
+    if (!d.post) return null;
+    var all = document.querySelectorAll("[hx-post]");
+    for (var i = 0; i < all.length; i++) {
+      if (all[i].getAttribute("hx-post") === d.post && (all[i].getAttribute("hx-vals") || "") === d.vals) return all[i];
+    }
+    return null;
+  }
+  var recentControls = [];
+  document.body.addEventListener("htmx:beforeRequest", function () {
+    var d = describe(document.activeElement);
+    var last = recentControls[recentControls.length - 1];
+    if (!d || (last && last.id === d.id && last.post === d.post && last.vals === d.vals)) return;
+    recentControls.push(d);
+    if (recentControls.length > 12) recentControls.shift();
+  });
+  var openDialogs = [];
+  var openers = {};
+  function focusLost() {
+    var a = document.activeElement;
+    return !a || a === document.body || !a.isConnected || a.getClientRects().length === 0;
+  }
+  // A field that searches when it gets the focus is passed over for the one
+  // after it (focus back on the birthplace field would search again).
+  function landing(el, within) {
+    if (!el || el.getClientRects().length === 0 || (within && !within.contains(el))) return null;
+    if (!/\bfocus\b/.test(el.getAttribute("hx-trigger") || "")) return el;
+    var all = focusables(within || document.body);
+    return all[all.indexOf(el) + 1] || el;
+  }
+  function firstFound(list, within) {
+    for (var i = list.length - 1; i >= 0; i--) {
+      var el = landing(findAgain(list[i]), within);
+      if (el) return el;
+    }
+    return null;
+  }
+  function syncFocus() {
+    var layers = document.querySelectorAll(".dialog-layer");
+    var now = Array.prototype.map.call(layers, function (l) { return l.id; });
+    var top = layers.length ? layers[layers.length - 1] : null;
+    var closed = openDialogs.filter(function (id) { return now.indexOf(id) < 0; });
+    now.forEach(function (id) { if (openDialogs.indexOf(id) < 0) openers[id] = recentControls.slice(); });
+    openDialogs = now;
+    if (!focusLost() && (!top || top.contains(document.activeElement))) {
+      closed.forEach(function (id) { delete openers[id]; });
+      return;
+    }
+    var target = null;
+    if (top) {
+      var body = top.querySelector(".dialog-body");
+      target = firstFound(recentControls, top) || landing((body && focusables(body)[0]) || focusables(top)[0], top);
+    } else {
+      closed.forEach(function (id) { target = target || firstFound(openers[id] || []); });
+      target = target || firstFound(recentControls);
+    }
+    closed.forEach(function (id) { delete openers[id]; });
+    if (target) target.focus();
+  }
+  var syncTimer = null;
+  function scheduleSync() {
+    clearTimeout(syncTimer);
+    syncTimer = setTimeout(syncFocus, 30);
+  }
+  ["htmx:afterSettle", "htmx:oobAfterSwap", "htmx:afterRequest"].forEach(function (name) {
+    document.body.addEventListener(name, scheduleSync);
+  });
+  document.addEventListener("keydown", function (evt) {
+    if (evt.key !== "Tab") return;
+    var layers = document.querySelectorAll(".dialog-layer");
+    if (!layers.length) return;
+    var items = focusables(layers[layers.length - 1]);
+    if (!items.length) return;
+    var i = items.indexOf(document.activeElement);
+    var to = null;
+    if (i < 0) to = items[evt.shiftKey ? items.length - 1 : 0];
+    else if (evt.shiftKey && i === 0) to = items[items.length - 1];
+    else if (!evt.shiftKey && i === items.length - 1) to = items[0];
+    if (to) { evt.preventDefault(); to.focus(); }
+  });
 })();

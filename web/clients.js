@@ -21,8 +21,17 @@
           buttons[buttons.length - 1].click();
         }
       }
-    } else if (evt.key === "Enter" && el.closest && el.closest("[data-place-field]")) {
+    } else if (evt.key === "Enter" && el.matches("input") && el.closest("[data-place-field]")) {
+      // Only the text field: Enter on a found place picks it.
       evt.preventDefault();
+    } else if ((evt.key === "ArrowDown" || evt.key === "ArrowUp") && el.closest("[data-place-field]")) {
+      // Down from the field into the found places, up and down between them.
+      var results = Array.prototype.slice.call(el.closest("[data-place-field]").querySelectorAll(".place-result"));
+      if (!results.length) return;
+      var i = results.indexOf(el);
+      var next = i < 0 ? (evt.key === "ArrowDown" ? results[0] : null)
+                       : results[i + (evt.key === "ArrowDown" ? 1 : -1)] || (i === 0 ? el.closest("[data-place-field]").querySelector("input") : null);
+      if (next) { evt.preventDefault(); next.focus(); }
     }
   });
 
