@@ -80,10 +80,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://starledger.com/")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Shared libraries from dpkg-shlibdeps; beside them what is used at run time
 # without being linked: the database server's binaries (initdb, postgres), the
-# Swiss Ephemeris data files, the fonts of reports and the time-zone data.
+# Swiss Ephemeris data files, the fonts of reports and screens (Chinese and
+# Japanese need Noto CJK) and the time-zone data.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "postgresql (>= 15), swe-standard-data, swe-basic-data, tzdata, fonts-inter, fonts-noto-core, fontconfig")
+    "postgresql (>= 15), swe-standard-data, swe-basic-data, tzdata, fonts-inter, fonts-noto-core, fonts-noto-cjk, fontconfig")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
