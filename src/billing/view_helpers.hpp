@@ -20,7 +20,4 @@ std::string longDate(store::CalendarDate date, const ui::Texts& t);
 // A whole amount with the digit grouping of the computer's own locale.
 std::string groupedAmount(std::int64_t amount);
 
-// Shown on the generative-text buttons until the requests are connected.
-inline constexpr std::string_view kAiPendingTitle = "Available once the AI assistant is connected";
-
 }  // namespace sl::billing
