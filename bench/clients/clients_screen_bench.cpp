@@ -40,27 +40,6 @@ using Clock = std::chrono::steady_clock;
 using sl::bench::must;
 using sl::bench::percentile;
 
-namespace {
-
-sl::workspace::LanguageSupport languages() {
-    sl::workspace::LanguageSupport support;
-    for (const auto& lang : sl::i18n::completeLanguages()) support.languages.push_back({lang.code, lang.label});
-    support.load = [](const std::string& code) { return sl::i18n::textsFor(code); };
-    return support;
-}
-
-// Form encoding of one field value (what htmx sends).
-std::string encoded(std::string_view v) {
-    std::string out;
-    for (unsigned char c : v) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
-        else out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     // Optional: a folder to keep each step's last answer in, to read the HTML.
@@ -88,7 +67,7 @@ int main(int argc, char** argv) {
     sl::workspace::Screen screen;
     sl::workspace::ActionRegistry actions;
     sl::workspace::Shell shell{workspace, screen, actions};
-    sl::workspace::registerShell(shell, languages(), {});
+    sl::workspace::registerShell(shell, sl::bench::languageSupport(), {});
     sl::workspace::ClientsWiring clients;
     clients.database = [&db] { return &db; };
     clients.profection = sl::workspace::natalProfection;
@@ -130,7 +109,7 @@ int main(int argc, char** argv) {
     auto getPage = [&] { check(http.Get("/", {{"Cookie", cookie}}), "GET /"); };
     auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
         std::string body;
-        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + encoded(k) + "=" + encoded(v);
+        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + sl::bench::formEncoded(k) + "=" + sl::bench::formEncoded(v);
         check(http.Post("/act/" + action, {{"Cookie", cookie}, {"Origin", origin}}, body,
                         "application/x-www-form-urlencoded"),
               action);

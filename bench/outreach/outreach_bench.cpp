@@ -39,26 +39,6 @@ using Clock = std::chrono::steady_clock;
 using sl::bench::must;
 using sl::bench::percentile;
 
-namespace {
-
-sl::workspace::LanguageSupport languages() {
-    sl::workspace::LanguageSupport support;
-    for (const auto& lang : sl::i18n::completeLanguages()) support.languages.push_back({lang.code, lang.label});
-    support.load = [](const std::string& code) { return sl::i18n::textsFor(code); };
-    return support;
-}
-
-std::string encoded(std::string_view v) {
-    std::string out;
-    for (unsigned char c : v) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
-        else out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     // Optional: a folder to keep the last answer of each step in, to read it.
@@ -91,7 +71,7 @@ int main(int argc, char** argv) {
     sl::workspace::Shell shell{workspace, screen, actions};
     workspace.setDatabase([&db] { return &db; });
     workspace.setAlertRefresher([&db] { db.refreshAlerts(); });
-    sl::workspace::registerShell(shell, languages(), {});
+    sl::workspace::registerShell(shell, sl::bench::languageSupport(), {});
     sl::workspace::ClientsWiring clients;
     clients.profection = sl::workspace::natalProfection;
     clients.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
@@ -130,7 +110,7 @@ int main(int argc, char** argv) {
     };
     auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
         std::string body;
-        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + encoded(k) + "=" + encoded(v);
+        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + sl::bench::formEncoded(k) + "=" + sl::bench::formEncoded(v);
         check(http.Post("/act/" + action, {{"Cookie", cookie}, {"Origin", origin}}, body,
                         "application/x-www-form-urlencoded"),
               action);

@@ -1,9 +1,11 @@
 #pragma once
 // Small pieces the server-time benchmarks share: a private database, native
-// services that do nothing, a fail-fast check of a query and a nearest-rank
-// percentile.
+// services that do nothing, a fail-fast check of a query, a nearest-rank
+// percentile, the compiled-in languages and the form encoding htmx sends.
 #include "store/database.hpp"
 #include "store/pg_cluster.hpp"
+#include "i18n/texts.hpp"
+#include "workspace/shell_actions.hpp"
 #include "ui/native_services.hpp"
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +21,24 @@
 #include <vector>
 
 namespace sl::bench {
+
+// The language tables the program compiles in, as the shell takes them.
+inline workspace::LanguageSupport languageSupport() {
+    workspace::LanguageSupport support;
+    for (const auto& lang : i18n::completeLanguages()) support.languages.push_back({lang.code, lang.label});
+    support.load = [](const std::string& code) { return i18n::textsFor(code); };
+    return support;
+}
+
+// Form encoding of one field value (what htmx sends).
+inline std::string formEncoded(std::string_view v) {
+    std::string out;
+    for (unsigned char c : v) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
+        else out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
 
 struct NoServices : ui::NativeServices {
     std::expected<bool, std::string> savePdf(const std::vector<std::uint8_t>&, const std::string&) override {
