@@ -12,31 +12,14 @@
 #include <fstream>
 #include <thread>
 
+#include "db/store/private_cluster.hpp"
+
 using namespace sl::store;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sl-cluster-test-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) path = tmpl;
-        ::chmod(path.c_str(), 0711);  // as root the `postgres` account passes through
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-PgClusterOptions testOptions(const fs::path& dataDir) {
-    PgClusterOptions o;
-    o.clusterDir = clusterDirIn(dataDir);
-    o.syncInitdb = false;
-    o.serverSettings = {"fsync=off"};
-    return o;
-}
+using sl::testing::TempDir;
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
@@ -51,7 +34,7 @@ bool waitGone(pid_t pid, std::chrono::seconds limit) {
 // initdb (each test still works alone: a missing cluster is created).
 class PgClusterLife : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_dir = new TempDir; }
+    static void SetUpTestSuite() { s_dir = new TempDir("sl-cluster-test"); }
     static void TearDownTestSuite() {
         delete s_dir;
         s_dir = nullptr;
@@ -72,7 +55,7 @@ TEST_F(PgClusterLife, CreatedOnceThenReusedWithDataKept) {
     ::chmod((dir.path / "home").c_str(), 0700);
     ::chmod(data.c_str(), 0700);
     {
-        auto c = PgCluster::start(testOptions(data));
+        auto c = PgCluster::start(sl::testing::testClusterOptions(data));
         ASSERT_TRUE(c) << c.error();
         EXPECT_TRUE((*c)->created());
         EXPECT_TRUE(fs::exists(data / "starledger-db-v1" / "PG_VERSION"));
@@ -104,7 +87,7 @@ TEST_F(PgClusterLife, CreatedOnceThenReusedWithDataKept) {
         std::ofstream lock(data / "starledger-db-v1" / "postmaster.pid");
         lock << unrelated << "\n" << (data / "starledger-db-v1").string() << "\n";
     }
-    auto c = PgCluster::start(testOptions(data));
+    auto c = PgCluster::start(sl::testing::testClusterOptions(data));
     ::kill(unrelated, SIGKILL);
     ::waitpid(unrelated, nullptr, 0);
     ASSERT_TRUE(c) << c.error();
@@ -127,7 +110,7 @@ TEST_F(PgClusterLife, ServerDoesNotOutliveItsProgram) {
     pid_t program = ::fork();
     if (program == 0) {
         ::close(fds[0]);
-        auto c = PgCluster::start(testOptions(data));
+        auto c = PgCluster::start(sl::testing::testClusterOptions(data));
         pid_t server = c ? (*c)->pid() : -1;
         [[maybe_unused]] auto n = ::write(fds[1], &server, sizeof server);
         ::pause();  // killed below
@@ -143,7 +126,7 @@ TEST_F(PgClusterLife, ServerDoesNotOutliveItsProgram) {
     ::waitpid(program, nullptr, 0);
     EXPECT_TRUE(waitGone(server, std::chrono::seconds(20)));
     // The next start finds the cluster intact.
-    auto again = PgCluster::start(testOptions(data));
+    auto again = PgCluster::start(sl::testing::testClusterOptions(data));
     ASSERT_TRUE(again) << again.error();
     EXPECT_FALSE((*again)->created());
 }
@@ -160,7 +143,7 @@ TEST(PgClusterTest, ExternalUrlFromCommandLineOrEnvironment) {
     // An external server is used as given: here the test cluster itself.
     auto* cluster = sl::testing::testCluster();
     ASSERT_NE(cluster, nullptr);
-    TempDir dir;
+    TempDir dir{"sl-cluster-test"};
     auto server = startDatabaseServer(dir.path, cluster->connectionString("postgres"));
     ASSERT_TRUE(server) << server.error();
     EXPECT_EQ(server->cluster, nullptr);

@@ -15,31 +15,14 @@
 #include <fstream>
 #include <thread>
 
+#include "db/store/private_cluster.hpp"
+
 using namespace sl::store;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sl-loss-test-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) path = tmpl;
-        ::chmod(path.c_str(), 0711);  // as root the `postgres` account passes through
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-PgClusterOptions testOptions(const fs::path& dataDir) {
-    PgClusterOptions o;
-    o.clusterDir = clusterDirIn(dataDir);
-    o.syncInitdb = false;
-    o.serverSettings = {"fsync=off"};
-    return o;
-}
+using sl::testing::TempDir;
 
 const char* kInsertClient =
     "INSERT INTO clients (name, birth_date, birth_time, birth_place) VALUES ($1, '1980-05-05', '10:00', 'Oslo')";
@@ -60,7 +43,7 @@ void killAndWait(PgCluster& cluster) {
 class ServerLoss : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto c = PgCluster::start(testOptions(dir.path));
+        auto c = PgCluster::start(sl::testing::testClusterOptions(dir.path));
         ASSERT_TRUE(c) << c.error();
         cluster = std::move(*c);
         server.cluster = std::move(cluster);
@@ -74,7 +57,7 @@ protected:
         db.reset();
         server.cluster.reset();
     }
-    TempDir dir;
+    TempDir dir{"sl-loss-test"};
     std::unique_ptr<PgCluster> cluster;
     DatabaseServer server;
     std::unique_ptr<Database> db;
@@ -119,7 +102,7 @@ TEST_F(ServerLoss, AServerThatCannotComeBackRefusesAtOnceAndSaysSo) {
     server.cluster->stop();  // stopped for good: the recovery cannot start it
     std::string logged;
     {
-        TempDir logDir;
+        TempDir logDir{"sl-loss-test"};
         setLogDirectory(logDir.path);
         auto r = db->query(kInsertClient, {"Lost"});
         ASSERT_FALSE(r);
@@ -175,14 +158,14 @@ TEST(NulBytes, TextIsStoredWithoutThemAndTheRestKept) {
 }
 
 TEST(InterruptedFirstStart, LeftoverInitFoldersAreRemoved) {
-    TempDir dir;
+    TempDir dir{"sl-loss-test"};
     // What a first start killed during initdb leaves: a half-made sibling.
     const fs::path leftover = dir.path / "starledger-db-v1.init-Ab12Cd";
     fs::create_directories(leftover / "base");
     std::ofstream(leftover / "PG_VERSION") << "15\n";
     const fs::path unrelated = dir.path / "starledger-db-v1.backup";
     fs::create_directories(unrelated);
-    auto c = PgCluster::start(testOptions(dir.path));
+    auto c = PgCluster::start(sl::testing::testClusterOptions(dir.path));
     ASSERT_TRUE(c) << c.error();
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(unrelated));
