@@ -6,11 +6,13 @@ namespace sl::ui {
 // indicator <style> (no 'unsafe-inline'; app.css has the rules), requests only
 // to our own origin, no history snapshots (one screen, state is on the server).
 // Responses update the page only through out-of-band morph swaps of the
-// regions they carry, hence the default swap "none".
+// regions they carry, hence the default swap "none". Settling at once: htmx
+// wires the controls a morph adds only when it settles, and a click in the
+// default 20 ms before that would reach a button that does nothing.
 constexpr std::string_view kHtmxConfig =
     R"({"allowEval":false,"allowScriptTags":false,"includeIndicatorStyles":false,)"
     R"("selfRequestsOnly":true,"historyEnabled":false,"defaultSwapStyle":"none",)"
-    R"("scrollIntoViewOnBoost":false})";
+    R"("scrollIntoViewOnBoost":false,"defaultSettleDelay":0})";
 
 void renderPage(Html& h, const PageModel& m, const std::function<void()>& body) {
     h.raw("<!DOCTYPE html>");

@@ -36,10 +36,10 @@ try {
                               ["#cf-time-create", "06:45"], ["#cf-place-create", "Lisbon"]]) {
     await page.fill(sel, value);
   }
-  const clickAway = page.locator(".click-away");
-  // The birthplace search may have opened its (empty) result list.
-  if ((await clickAway.count()) && (await clickAway.first().isVisible())) await clickAway.first().click({ force: true });
-  await page.click("#client-save-create", { force: true });
+  // A plain click on Save: it closes the birthplace list if the search
+  // opened one, and saves.
+  await page.click("#client-save-create");
+  await page.waitForSelector("#dialog-client-new", { state: "detached" });
   await page.locator("#client-list").getByText("Long Notes").first().click();
   await page.waitForSelector("#session-notes");
 

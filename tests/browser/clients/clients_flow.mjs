@@ -147,6 +147,20 @@ try {
   const chips = await page.locator(".tag-field .tag-chip").allInnerTexts();
   check(chips.map((c) => c.trim()).join("|") === "VIP|Family", `tags VIP, Family (got ${chips})`);
   check(await page.locator('[aria-label="Remove VIP"]').count() === 1, 'chip button "Remove VIP"');
+  // A control that a response has just drawn works at once: a click before
+  // the page settles must not reach a button that does nothing.
+  const wiredAtOnce = await page.evaluate(async () => {
+    await htmx.ajax("POST", "/act/client-form/tag-add", { source: "#tag-input-create", values: { "tag-text": "Now" } });
+    let sent = false;
+    const seen = (e) => { if (e.detail.requestConfig.path.endsWith("/tag-remove")) sent = true; };
+    document.addEventListener("htmx:beforeRequest", seen);
+    const buttons = document.querySelectorAll("[data-tag-remove]");
+    buttons[buttons.length - 1].click();
+    document.removeEventListener("htmx:beforeRequest", seen);
+    return sent;
+  });
+  check(wiredAtOnce, "a chip's remove button works the moment it is drawn");
+  await page.waitForFunction(() => document.querySelectorAll(".tag-field .tag-chip").length === 2);
   await shot("3-form");
 
   await page.click("#client-save-create");
