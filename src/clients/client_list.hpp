@@ -36,7 +36,7 @@ std::vector<const store::Row*> matchingClients(const store::Rows& clients, const
 // would otherwise send every row with every answer that shows the list. A
 // marker after the last drawn row asks for the next page when it scrolls into
 // view; a new search text, status or tag starts again at the first page.
-inline constexpr std::size_t kClientListPage = 60;
+inline constexpr std::size_t kClientListPage = 40;
 
 struct ListWindow {
     std::size_t shown = 0;  // rows drawn, from the top of the filtered list

@@ -95,7 +95,7 @@ std::string iconShapes(const std::function<void(Html&)>& draw) {
 void rowIcon(Html& h, RowIcon which) {
     for (const auto& e : rowIcons())
         if (e.which == which) {
-            h.open("svg", {{"class", "icon"}, {"aria-hidden", "true"}, {"focusable", "false"}});
+            h.open("svg", {{"class", "icon"}, {"aria-hidden", "true"}});
             // Constant markup: the id is one of ours. Written self-closed, as
             // the page's parser reads SVG content.
             h.raw(std::string("<use href=\"#") + e.id + "\"/>");
@@ -121,7 +121,7 @@ void renderRowIconSymbols(Html& h) {
         }
         return s.take();
     }();
-    h.open("svg", {{"id", "row-icon-symbols"}, {"class", "icon-symbols"}, {"aria-hidden", "true"}, {"focusable", "false"}});
+    h.open("svg", {{"id", "row-icon-symbols"}, {"class", "icon-symbols"}, {"aria-hidden", "true"}});
     h.raw(symbols);
     h.close("svg");
 }

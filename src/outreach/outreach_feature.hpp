@@ -44,7 +44,7 @@ inline constexpr std::string_view kTimeMapDialog = "timemap";
 inline constexpr std::string_view kJourneyDialog = "journey";
 
 // Opportunity groups drawn at a time; the next ones load as the list scrolls.
-inline constexpr std::size_t kPanelPage = 12;
+inline constexpr std::size_t kPanelPage = 8;
 
 struct OutreachWiring {
     // Stores the dismissed-opportunity map (preference "starledger-dismissed-ops");

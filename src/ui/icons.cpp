@@ -68,8 +68,7 @@ void iconFrame(Html& h, std::string_view shapes, std::string_view extraClass) {
                    {"stroke-width", "2"},
                    {"stroke-linecap", "round"},
                    {"stroke-linejoin", "round"},
-                   {"aria-hidden", "true"},
-                   {"focusable", "false"}});
+                   {"aria-hidden", "true"}});
     h.raw(shapes);
     h.close("svg");
 }

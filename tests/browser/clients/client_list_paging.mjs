@@ -13,7 +13,7 @@ const checks = makeChecks();
 const check = checks.check;
 
 const CLIENTS = 170;
-const PAGE = 60;
+const PAGE = 40;
 const dataDir = tempDir("sl-paging-");
 const run = await startProgram(binary, dataDir);
 const browser = await launchBrowser();
@@ -63,8 +63,12 @@ try {
   const scrolledBefore = await page.evaluate(() => document.getElementById("client-list").scrollTop);
   check(scrolledBefore > 100, "the list kept its scroll position across the update");
   check(await page.locator("#scroll-top").isVisible(), "the scroll-to-top button shows");
-  await toBottom();
-  await page.waitForFunction((n) => document.querySelectorAll("#client-list .client-item").length === n, CLIENTS);
+  // Page after page until the last one.
+  for (let shown = 2 * PAGE; shown < CLIENTS; shown = Math.min(shown + PAGE, CLIENTS)) {
+    await toBottom();
+    await page.waitForFunction((n) => document.querySelectorAll("#client-list .client-item").length === n,
+                               Math.min(shown + PAGE, CLIENTS));
+  }
   await page.waitForTimeout(300);
   check((await page.locator("[id^=client-list-more-]").count()) === 0, "no marker after the last row");
   const names = await page.locator("#client-list .client-name").allInnerTexts();
@@ -74,7 +78,7 @@ try {
   await page.waitForTimeout(200);
   if (shotDir) await page.screenshot({ path: path.join(shotDir, "clients-list-bottom.png") });
 
-  // Keyboard: focus a row of the third page and open it with Enter; the card
+  // Keyboard: focus a row of a later page and open it with Enter; the card
   // opens and the row stays outlined.
   const row = page.locator("#client-list .client-row", { hasText: "Client 150" });
   await row.focus();
@@ -107,10 +111,10 @@ try {
   // Every shorter text typed on the way ("client ") also lists a full first
   // page: wait for the answer to the whole text, whose first match is 100.
   await page
-    .waitForFunction(() => {
+    .waitForFunction((n) => {
       const first = document.querySelector("#client-list .client-name");
-      return document.querySelectorAll("#client-list .client-item").length === 60 && first?.innerText === "Client 100";
-    }, null, { timeout: 15000 })
+      return document.querySelectorAll("#client-list .client-item").length === n && first?.innerText === "Client 100";
+    }, PAGE, { timeout: 15000 })
     .catch(() => {});
   check((await search.inputValue()) === "client 1", "the search field keeps its text");
   const firstAfterSearch = await page.locator("#client-list .client-name").first().innerText();

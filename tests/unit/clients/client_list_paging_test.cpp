@@ -21,6 +21,7 @@ using sl::testing::clientRow;
 
 TEST(ClientListWindow, PagesOfRowsAndTheMarker) {
     constexpr std::size_t P = kClientListPage;
+    static_assert(3 * P < 150 && 4 * P >= 150);
     struct Case {
         std::size_t matching, requested, shown;
         bool more;
@@ -31,16 +32,16 @@ TEST(ClientListWindow, PagesOfRowsAndTheMarker) {
         {P + 1, 0, P, true},              // one row more: the marker asks for it
         {150, 0, P, true},                //
         {150, 2 * P, 2 * P, true},        // second page drawn
-        {150, 3 * P, 150, false},         // the last page is short
+        {150, 4 * P, 150, false},         // the last page is short
         {150, 5, P, true},                // less than a page still draws one
-        {40, 3 * P, 40, false},           // a narrower filter after scrolling
+        {P / 2, 3 * P, P / 2, false},     // a narrower filter after scrolling
     };
     for (const auto& c : cases) {
         const ListWindow w = listWindow(c.matching, c.requested);
         EXPECT_EQ(w.shown, c.shown) << c.matching << " matching, " << c.requested << " requested";
         EXPECT_EQ(w.more, c.more) << c.matching << " matching, " << c.requested << " requested";
     }
-    // The marker after 60 rows asks for 120; the same marker again (two
+    // The marker after a page asks for two; the same marker again (two
     // intersection events, a retried request) asks for no more than that.
     EXPECT_EQ(nextListRequest(P, 0), 2 * P);
     EXPECT_EQ(nextListRequest(P, 2 * P), 2 * P);
@@ -119,25 +120,31 @@ protected:
 }  // namespace
 
 TEST_F(ListScreen, TheMarkerLoadsTheNextPageAndARepeatAddsNothing) {
+    // 150 clients: three full pages and a short last one.
+    static_assert(3 * kClientListPage < 150 && 4 * kClientListPage >= 150);
+    const auto text = [](std::size_t n) { return std::to_string(n); };
+    const auto name = [](std::size_t n) { return fmt::format("Client {:03}", n); };
+    constexpr std::size_t P = kClientListPage;
     std::string html = list();
     auto names = rowNames(html);
-    ASSERT_EQ(names.size(), kClientListPage);
+    ASSERT_EQ(names.size(), P);
     EXPECT_EQ(names.front(), "Client 001");
-    EXPECT_EQ(names.back(), "Client 060");
-    EXPECT_EQ(marker(html), "60");
+    EXPECT_EQ(names.back(), name(P));
+    EXPECT_EQ(marker(html), text(P));
     EXPECT_NE(html.find(R"(hx-trigger="intersect once")"), std::string::npos);
 
-    EXPECT_EQ(act("list", "more", {{"shown", "60"}}), std::set<Region>{Region::ClientList});
+    EXPECT_EQ(act("list", "more", {{"shown", text(P)}}), std::set<Region>{Region::ClientList});
     html = list();
     names = rowNames(html);
-    ASSERT_EQ(names.size(), 120u);
-    EXPECT_EQ(names.back(), "Client 120");
-    EXPECT_EQ(marker(html), "120");
+    ASSERT_EQ(names.size(), 2 * P);
+    EXPECT_EQ(names.back(), name(2 * P));
+    EXPECT_EQ(marker(html), text(2 * P));
 
-    act("list", "more", {{"shown", "60"}});  // the old marker once more
-    EXPECT_EQ(rowNames(list()).size(), 120u);
+    act("list", "more", {{"shown", text(P)}});  // the old marker once more
+    EXPECT_EQ(rowNames(list()).size(), 2 * P);
 
-    act("list", "more", {{"shown", "120"}});
+    act("list", "more", {{"shown", text(2 * P)}});
+    act("list", "more", {{"shown", text(3 * P)}});
     html = list();
     EXPECT_EQ(rowNames(html).size(), 150u);
     EXPECT_EQ(marker(html), "") << "no marker below the last row";
@@ -153,17 +160,17 @@ TEST_F(ListScreen, SearchStatusAndTagStartAgainAtTheFirstPage) {
         const char* field;
         const char* value;
         std::size_t rows;     // rows drawn afterwards
-        const char* marker;   // "" = no marker
+        std::string marker;   // "" = no marker
     } changes[] = {
         // Each change keeps the ones before it.
-        {"list", "search", "search", "client", kClientListPage, "60"},  // all 150 match
-        {"list", "status", "status", "active", kClientListPage, "60"},  // 120 active
+        {"list", "search", "search", "client", kClientListPage, std::to_string(kClientListPage)},  // all 150 match
+        {"list", "status", "status", "active", kClientListPage, std::to_string(kClientListPage)},  // 120 active
         {"list", "tag", "tag", "vip", 40, ""},                         // active and every third
         {"list", "search", "search", "client 1", 13, ""},               // of those, Client 100 … 150
     };
     for (const auto& c : changes) {
-        act("list", "more", {{"shown", "60"}});
-        act("list", "more", {{"shown", "120"}});
+        act("list", "more", {{"shown", std::to_string(kClientListPage)}});
+        act("list", "more", {{"shown", std::to_string(2 * kClientListPage)}});
         ASSERT_GT(ws.read([](const WorkspaceState& s) { return s.listRequested; }), kClientListPage);
         act(c.area, c.action, {{c.field, c.value}});
         EXPECT_EQ(ws.read([](const WorkspaceState& s) { return s.listRequested; }), 0u) << c.action;
@@ -182,12 +189,15 @@ TEST_F(ListScreen, SearchStatusAndTagStartAgainAtTheFirstPage) {
 }
 
 TEST_F(ListScreen, TheSelectedRowIsOutlinedOnWhicheverPageItIs) {
-    // Client 100 lies on the second page: outlined once the list gets there.
+    // Client 100 lies below the first two pages: outlined once the list gets there.
+    static_assert(2 * kClientListPage < 100 && 3 * kClientListPage >= 100);
     const std::string id = fmt::format("{:08x}-0000-4000-8000-000000000000", 100);
     ws.edit([&](WorkspaceState& s) { s.slice<SelectedClient>().client = *findClient(s, id); });
     const std::string row = R"(class="client-item is-selected" id="client-)" + id + "\"";
     EXPECT_EQ(list().find(row), std::string::npos);
-    act("list", "more", {{"shown", "60"}});
+    act("list", "more", {{"shown", std::to_string(kClientListPage)}});
+    EXPECT_EQ(list().find(row), std::string::npos);
+    act("list", "more", {{"shown", std::to_string(2 * kClientListPage)}});
     const std::string html = list();
     EXPECT_NE(html.find(row), std::string::npos);
     EXPECT_EQ(html.find("is-selected"), html.rfind("is-selected")) << "one outlined row";
