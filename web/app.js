@@ -5,9 +5,28 @@
   "use strict";
 
   // Keep what the user is typing in the focused field when a response morphs
-  // the markup around it.
+  // the markup around it. A field typed into since the last request that
+  // carried its text keeps that text too: an answer to an earlier request
+  // (the next one waits in the form's queue) knows only the older text, and
+  // the typed text goes with the waiting request.
+  var typed = new Set();
+  document.addEventListener("input", function (evt) {
+    var t = evt.target;
+    if (t && t.name && (t.tagName === "INPUT" || t.tagName === "TEXTAREA") && t.type !== "file") typed.add(t);
+  }, true);
+  document.addEventListener("htmx:configRequest", function (evt) {
+    var sent = evt.detail && evt.detail.unfilteredFormData;
+    if (!sent) return;
+    typed.forEach(function (el) {
+      if (!el.isConnected || sent.getAll(el.name).indexOf(el.value) >= 0) typed.delete(el);
+    });
+  });
   document.addEventListener("DOMContentLoaded", function () {
-    if (window.Idiomorph && Idiomorph.defaults) Idiomorph.defaults.ignoreActiveValue = true;
+    if (!window.Idiomorph || !Idiomorph.defaults) return;
+    Idiomorph.defaults.ignoreActiveValue = true;
+    Idiomorph.defaults.callbacks.beforeAttributeUpdated = function (attr, el) {
+      return !(attr === "value" && typed.has(el));
+    };
   });
 
   function allowedUrl(url) {

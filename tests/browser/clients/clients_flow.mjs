@@ -163,6 +163,25 @@ try {
   await page.waitForFunction(() => document.querySelectorAll(".tag-field .tag-chip").length === 2);
   await shot("3-form");
 
+  // Fields typed into while an answer that redraws the form is on its way
+  // keep their text when it comes (the answer knows only the older text).
+  let release = () => {};
+  const held = new Promise((r) => (release = r));
+  await page.route("**/act/client-form/tag-add", async (route) => { await held; await route.continue(); }, { times: 1 });
+  await tag.pressSequentially("Extra", { delay: 20 });
+  await tag.press("Enter");  // its answer waits for `held`
+  await page.fill("#cf-email-create", "o.brien@example.com");
+  await page.fill("#cf-phone-create", "+1 (555) 010-9999");
+  await page.press("#cf-phone-create", "Tab");
+  release();
+  await page.waitForFunction(() => document.querySelectorAll(".tag-field .tag-chip").length === 3);
+  await page.waitForTimeout(300);
+  check((await page.inputValue("#cf-phone-create")) === "+1 (555) 010-9999" &&
+        (await page.inputValue("#cf-email-create")) === "o.brien@example.com",
+        `typed text outlives an older answer (${await page.inputValue("#cf-email-create")}, ${await page.inputValue("#cf-phone-create")})`);
+  await page.click('[aria-label="Remove Extra"]');
+  await page.waitForFunction(() => document.querySelectorAll(".tag-field .tag-chip").length === 2);
+
   await page.click("#client-save-create");
   await page.waitForSelector("#dialog-client-new", { state: "detached" });
   await page.waitForSelector(".client-row");
