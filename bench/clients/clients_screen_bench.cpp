@@ -10,7 +10,7 @@
 // refresh is not installed (it runs on its own worker, after the answer).
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
-#include "../support/bench_support.hpp"
+#include "../support/page_client.hpp"
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
 #include "store/database.hpp"
@@ -23,7 +23,6 @@
 #include "workspace/workspace_data.hpp"
 #include "i18n/texts.hpp"
 
-#include <httplib.h>
 
 #include <fmt/format.h>
 
@@ -31,11 +30,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using sl::bench::must;
 using sl::bench::percentile;
@@ -89,36 +86,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.start();
-    const std::string origin = fmt::format("http://127.0.0.1:{}", *port);
-    const std::string cookie = fmt::format("sl_session_{}={}", *port, server.token());
-    httplib::Client http("127.0.0.1", *port);
-    http.set_keep_alive(true);
-    // As browsers do: a POST's body must not wait behind its headers for an ACK.
-    http.set_tcp_nodelay(true);
-
-    std::size_t lastBytes = 0;
-    std::string lastBody;
-    auto check = [&](const httplib::Result& r, const std::string& what) {
-        if (!r || r->status != 200) {
-            fmt::print(stderr, "{} failed: {}\n", what, r ? std::to_string(r->status) : httplib::to_string(r.error()));
-            std::exit(1);
-        }
-        lastBytes = r->body.size();
-        if (!keep.empty()) lastBody = r->body;
-    };
-    auto getPage = [&] { check(http.Get("/", {{"Cookie", cookie}}), "GET /"); };
+    sl::bench::PageClient client(*port, server.token(), keep);
+    auto getPage = [&] { client.get("/"); };
     auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
-        std::string body;
-        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + sl::bench::formEncoded(k) + "=" + sl::bench::formEncoded(v);
-        check(http.Post("/act/" + action, {{"Cookie", cookie}, {"Origin", origin}}, body,
-                        "application/x-www-form-urlencoded"),
-              action);
+        client.post(action, fields);
     };
-    auto time = [](auto&& f) {
-        auto t0 = Clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    };
+    auto time = [](auto&& f) { return sl::bench::timeMs(f); };
 
     std::vector<std::string> ids = workspace.read([](const sl::workspace::WorkspaceState& s) {
         std::vector<std::string> v;
@@ -151,12 +124,8 @@ int main(int argc, char** argv) {
         auto record = [&](Step& step, double ms) {
             if (!warm) return;
             step.ms.push_back(ms);
-            step.bytes = lastBytes;
-            if (!keep.empty()) {
-                std::string name = step.label;
-                std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
-                std::ofstream(keep / (name + ".html"), std::ios::binary) << lastBody;
-            }
+            step.bytes = client.lastBytes();
+            client.keepLast(step.label);
         };
         record(page, time(getPage));
         for (const char* w : words) record(search, time([&] { post("list/search", {{"search", w}}); }));
@@ -178,7 +147,7 @@ int main(int argc, char** argv) {
         post("list/search", {{"search", ""}});
     }
     getPage();
-    const std::size_t firstPage = lastBytes;
+    const std::size_t firstPage = client.lastBytes();
 
     // Where an answer's time goes: each region rendered alone (no HTTP), on
     // the dashboard and on an open card.

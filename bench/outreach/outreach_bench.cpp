@@ -11,7 +11,7 @@
 //   contacted        POST outreach/contacted on a pending alert: statement,
 //                    change cycle (lists and counters), new groups, panel
 //   timemap 5 years  POST timemap/range years=5 with the window open
-#include "../support/bench_support.hpp"
+#include "../support/page_client.hpp"
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
 #include "chart_viewer/birthday_profection.hpp"
@@ -27,15 +27,12 @@
 #include "workspace/shell_actions.hpp"
 #include "workspace/workspace_data.hpp"
 
-#include <httplib.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
-using Clock = std::chrono::steady_clock;
 using sl::bench::must;
 using sl::bench::percentile;
 
@@ -92,34 +89,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.start();
-    const std::string origin = fmt::format("http://127.0.0.1:{}", *port);
-    const std::string cookie = fmt::format("sl_session_{}={}", *port, server.token());
-    httplib::Client http("127.0.0.1", *port);
-    http.set_keep_alive(true);
-    http.set_tcp_nodelay(true);
-
-    std::size_t lastBytes = 0;
-    std::string lastBody;
-    auto check = [&](const httplib::Result& r, const std::string& what) {
-        if (!r || r->status != 200) {
-            fmt::print(stderr, "{} failed: {}\n", what, r ? std::to_string(r->status) : httplib::to_string(r.error()));
-            std::exit(1);
-        }
-        lastBytes = r->body.size();
-        if (!keep.empty()) lastBody = r->body;
-    };
+    sl::bench::PageClient client(*port, server.token(), keep);
     auto post = [&](const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) {
-        std::string body;
-        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + sl::bench::formEncoded(k) + "=" + sl::bench::formEncoded(v);
-        check(http.Post("/act/" + action, {{"Cookie", cookie}, {"Origin", origin}}, body,
-                        "application/x-www-form-urlencoded"),
-              action);
+        client.post(action, fields);
     };
-    auto time = [](auto&& f) {
-        auto t0 = Clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    };
+    auto time = [](auto&& f) { return sl::bench::timeMs(f); };
 
     auto pending = db.query("SELECT a.id, a.client_id FROM transit_alerts a WHERE status = 'pending' AND NOT dismissed"
                             " ORDER BY a.target_date");
@@ -144,17 +118,12 @@ int main(int argc, char** argv) {
         auto record = [&](Step& s, double ms) {
             if (!warm) return;
             s.ms.push_back(ms);
-            s.bytes = lastBytes;
-            if (!keep.empty()) {
-                std::string name = s.label;
-                for (char& c : name)
-                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-                std::ofstream(keep + "/" + name + ".html", std::ios::binary) << lastBody;
-            }
+            s.bytes = client.lastBytes();
+            client.keepLast(s.label);
         };
         record(timemap, time([&] { post("timemap/range", {{"years", "5"}}); }));
         post("timemap/range", {{"years", "3"}});
-        record(page, time([&] { check(http.Get("/", {{"Cookie", cookie}}), "GET /"); }));
+        record(page, time([&] { client.get("/"); }));
         record(region, time([&] { post("outreach/info", {}); }));
         const std::string id = pending->at(static_cast<std::size_t>(i)).text("id");
         record(contacted, time([&] { post("outreach/contacted", {{"id", id}}); }));
