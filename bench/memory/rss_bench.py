@@ -23,61 +23,19 @@ import http.client
 import os
 import re
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def status_kib(pid, key):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith(key + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def pss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def children(pid):
-    out = subprocess.run(["ps", "-o", "pid=", "--ppid", str(pid)], capture_output=True, text=True).stdout
-    pids = [int(p) for p in out.split()]
-    for p in list(pids):
-        pids += children(p)
-    return pids
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program import children, pss_kib, start, status_kib  # noqa: E402
 
 
 class Run:
     def __init__(self, exe, data_dir):
-        self.port = free_port()
-        self.proc = subprocess.Popen([exe, "--serve", "--port", str(self.port), "--data-dir", data_dir],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline()
-        m = re.search(r"\?token=([0-9a-f]{64})", line)
-        if not m:
-            raise SystemExit("no address printed: " + line)
-        self.cookie = f"sl_session_{self.port}={m.group(1)}"
+        self.proc, self.port, token = start(exe, data_dir)
+        self.cookie = f"sl_session_{self.port}={token}"
 
     def get(self, path):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)

@@ -15,54 +15,21 @@ Figures only; nothing here is a pass/fail check.
 """
 import http.client
 import os
-import re
 import signal
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def children(pid):
-    out = subprocess.run(["ps", "-o", "pid=", "--ppid", str(pid)], capture_output=True, text=True).stdout
-    pids = [int(p) for p in out.split()]
-    for p in list(pids):
-        pids += children(p)
-    return pids
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program import children, start, status_kib  # noqa: E402
 
 
 class Run:
     def __init__(self, exe, data_dir):
-        self.port = free_port()
         self.t0 = time.perf_counter()
-        self.proc = subprocess.Popen([exe, "--serve", "--port", str(self.port), "--data-dir", data_dir],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline()
-        m = re.search(r"\?token=([0-9a-f]{64})", line)
-        if not m:
-            raise SystemExit("no address printed: " + line)
-        self.token = m.group(1)
+        self.proc, self.port, self.token = start(exe, data_dir)
         self.cookie = f"sl_session_{self.port}={self.token}"
         self.conn = None
 
@@ -152,8 +119,8 @@ def main():
             assert status == 200, status
         print(f"latency {label:28s} n={n}: p50 {pct(times, 50):6.2f} ms, p95 {pct(times, 95):6.2f} ms  (goal p95 <= 10 ms)")
 
-    own = rss_kib(run.proc.pid)
-    pg = sum(rss_kib(p) for p in children(run.proc.pid))
+    own = status_kib(run.proc.pid, "VmRSS")
+    pg = sum(status_kib(p, "VmRSS") for p in children(run.proc.pid))
     print(f"resident memory: starledger {own / 1024:.1f} MiB; its PostgreSQL server processes {pg / 1024:.1f} MiB (shared pages counted per process)")
     run.stop()
     subprocess.run(["rm", "-rf", root])
