@@ -1,9 +1,11 @@
 #include "store/database.hpp"
 
+#include "store/binary_copy.hpp"
 #include "store/diag_log.hpp"
 #include "store/schema.hpp"
 
 #include <fmt/format.h>
+#include <libpq-fe.h>
 #include <pqxx/pqxx>
 
 #include <poll.h>
@@ -202,6 +204,55 @@ bool takeDatabaseLostMark() {
 
 // ---- Tx --------------------------------------------------------------------
 
+namespace {
+
+// libpqxx 6 keeps the libpq handle to itself and hands it only to its
+// large-object classes; the binary COPY paths below need it for
+// PQgetCopyData/PQputCopyData, which libpqxx 6 offers in text format only.
+struct RawConnection : pqxx::largeobject {
+    static PGconn* of(const pqxx::dbtransaction& t) { return raw_connection(t); }
+};
+
+// A libpq result that clears itself.
+using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+PgResult own(PGresult* r) { return PgResult(r, &PQclear); }
+
+DbError resultError(PGconn* conn, const PGresult* r) {
+    DbError err;
+    err.message = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn));
+    if (err.message.starts_with("ERROR:")) err.message = trimmed(err.message.substr(6));
+    if (r)
+        if (const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE)) err.sqlstate = state;
+    if (PQstatus(conn) != CONNECTION_OK && err.sqlstate.empty()) err.sqlstate = kDatabaseLost;
+    return err;
+}
+
+// Reads the results left after a COPY until the connection is idle again;
+// the first failure among them, if any.
+std::optional<DbError> drainResults(PGconn* conn) {
+    std::optional<DbError> failure;
+    while (PGresult* raw = PQgetResult(conn)) {
+        auto r = own(raw);
+        const auto status = PQresultStatus(raw);
+        if (status == PGRES_COPY_OUT) {
+            // A copy cut short on our side: read it to its end.
+            char* buf = nullptr;
+            while (PQgetCopyData(conn, &buf, 0) > 0) PQfreemem(buf);
+            continue;
+        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure) failure = resultError(conn, raw);
+    }
+    return failure;
+}
+
+}  // namespace
+
+DbError Tx::failed(std::string_view sql, DbError err) {
+    logQueryError(sql, err);
+    m_failed = err;
+    return err;
+}
+
 QueryResult Tx::query(std::string_view sql, const Params& params) {
     if (m_failed)
         return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
@@ -209,11 +260,84 @@ QueryResult Tx::query(std::string_view sql, const Params& params) {
     try {
         return runStatement(*static_cast<pqxx::work*>(m_work), sql, params);
     } catch (const std::exception& e) {
-        DbError err = toDbError(e);
-        logQueryError(sql, err);
-        m_failed = err;
-        return std::unexpected(err);
+        return std::unexpected(failed(sql, toDbError(e)));
     }
+}
+
+QueryResult Tx::readAll(std::string_view select) {
+    if (m_failed) return query(select);
+    PGconn* conn = RawConnection::of(*static_cast<pqxx::work*>(m_work));
+    const std::string sql(select);
+
+    // The columns' names and types, from the statement's description.
+    auto prepared = own(PQprepare(conn, "", sql.c_str(), 0, nullptr));
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        return std::unexpected(failed(select, resultError(conn, prepared.get())));
+    auto described = own(PQdescribePrepared(conn, ""));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        return std::unexpected(failed(select, resultError(conn, described.get())));
+    auto columns = std::make_shared<std::vector<std::string>>();
+    std::vector<unsigned> types;
+    for (int c = 0; c < PQnfields(described.get()); ++c) {
+        columns->emplace_back(PQfname(described.get(), c));
+        types.push_back(PQftype(described.get(), c));
+        if (!binaryReadable(types.back())) return query(select);
+    }
+
+    const std::string copy = "COPY (" + sql + ") TO STDOUT (FORMAT binary)";
+    auto started = own(PQexec(conn, copy.c_str()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_OUT) {
+        started.reset();
+        DbError err = resultError(conn, nullptr);
+        if (auto left = drainResults(conn)) err = *left;
+        return std::unexpected(failed(select, err));
+    }
+    started.reset();
+    BinaryCopyReader reader(std::move(columns), std::move(types));
+    bool readable = true;
+    char* buf = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+        if (readable) readable = reader.feed(std::string_view(buf, std::size_t(n)));
+        PQfreemem(buf);
+    }
+    std::optional<DbError> failure;
+    if (n == -2) failure = resultError(conn, nullptr);
+    if (auto left = drainResults(conn); left && !failure) failure = left;
+    if (!failure && (!readable || !reader.finished()))
+        failure = DbError{"unreadable binary COPY answer: " +
+                              (reader.error().empty() ? std::string("it ended early") : reader.error()),
+                          {}};
+    if (failure) return std::unexpected(failed(select, *failure));
+    return reader.take();
+}
+
+std::expected<void, DbError> Tx::copyIn(std::string_view target, std::string_view stream) {
+    const std::string copy = "COPY " + std::string(target) + " FROM STDIN (FORMAT binary)";
+    if (m_failed)
+        return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
+                                       m_failed->sqlstate});
+    PGconn* conn = RawConnection::of(*static_cast<pqxx::work*>(m_work));
+    auto started = own(PQexec(conn, copy.c_str()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+        started.reset();
+        DbError err = resultError(conn, nullptr);
+        if (auto left = drainResults(conn)) err = *left;
+        return std::unexpected(failed(copy, err));
+    }
+    started.reset();
+    // The stream in pieces libpq sends as they fill its buffer.
+    constexpr std::size_t kPiece = 256 * 1024;
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < stream.size(); at += kPiece) {
+        const auto piece = stream.substr(at, kPiece);
+        sent = PQputCopyData(conn, piece.data(), static_cast<int>(piece.size())) == 1;
+    }
+    std::optional<DbError> failure;
+    if (!sent || PQputCopyEnd(conn, nullptr) != 1) failure = resultError(conn, nullptr);
+    if (auto left = drainResults(conn); left && !failure) failure = left;
+    if (failure) return std::unexpected(failed(copy, *failure));
+    return {};
 }
 
 // ---- Database ----------------------------------------------------------------

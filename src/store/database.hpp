@@ -76,9 +76,19 @@ public:
     // Like Database::query, inside the transaction. After a failed statement
     // the transaction is void: later calls fail at once and it is rolled back.
     QueryResult query(std::string_view sql, const Params& params = {});
+    // The rows of a SELECT without parameters, the same as query() gives,
+    // read in PostgreSQL's binary copy format: no field is printed by the
+    // server or parsed here, and rows are decoded as they arrive. A statement
+    // with a column type binary_copy.hpp does not read is run by query().
+    QueryResult readAll(std::string_view select);
+    // Appends the rows `stream` holds (BinaryCopyWriter::finish) to `target`,
+    // "table (column, ...)", with COPY FROM STDIN in binary format.
+    std::expected<void, DbError> copyIn(std::string_view target, std::string_view stream);
 
 private:
     friend class Database;
+    // Records a failure of this transaction's statements and logs it.
+    DbError failed(std::string_view sql, DbError err);
     explicit Tx(void* work) : m_work(work) {}
     void* m_work;  // pqxx::work, kept out of this header
     std::optional<DbError> m_failed;

@@ -23,9 +23,10 @@ namespace sl::timing {
 
 // Inserts every hit of every client (clientIds[i] owns hits[i]) into
 // transit_alerts, skipping rows that exist (same client, label and date; an
-// existing row keeps its status) and repeats within the input. One statement
-// in one transaction: either every new row is stored or, on failure (e.g. a
-// client that no longer exists), none. Returns the number of rows inserted.
+// existing row keeps its status), repeats within the input and the rows of a
+// client that no longer exists. One transaction (the hits copied in, then one
+// insert): either every new row is stored or, on failure, none. Returns the
+// number of rows inserted.
 std::expected<std::size_t, std::string> storeHits(store::Database& db, std::span<const std::string> clientIds,
                                                   std::span<const std::vector<AlertHit>> hits);
 

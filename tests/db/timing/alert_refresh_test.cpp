@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include "engine/time.hpp"
 #include "timing/alert_refresh.hpp"
 #include "timing/alert_scanner.hpp"
@@ -179,28 +182,75 @@ TEST_F(AlertRefreshTest, ContactedAlertIsBookedOnlyBySessionWrittenAfterTheConta
 }
 
 TEST_F(AlertRefreshTest, FailedStoreLeavesNoRowOfThatRefresh) {
-    // Thousands of good rows, then a client id that does not exist (foreign
-    // key): the whole store is one transaction, so the good rows go as well.
+    // Thousands of good rows, then one the server refuses (a label that is
+    // not UTF-8): the whole store is one transaction, so the good rows go as
+    // well.
     const std::string id = addClient("Many", "1990-01-01", "12:00", std::nullopt, "passive");
     std::vector<AlertHit> many;
     for (std::size_t i = 0; i <= 5000; ++i)
         many.push_back({"Saturn Return", CalendarDate::fromDaysSinceEpoch(std::int64_t(i)).iso()});
-    const std::vector<std::string> ids{id, "00000000-0000-0000-0000-000000000000"};
-    const std::vector<std::vector<AlertHit>> lists{many, {{"Mars Return", "2027-01-01"}}};
-    auto r = storeHits(*db, ids, lists);
+    auto withBad = many;
+    withBad.push_back({"Mars \xff Return", "2027-01-01"});
+    const std::vector<std::string> oneId{id};
+    auto r = storeHits(*db, oneId, std::vector<std::vector<AlertHit>>{withBad});
     EXPECT_FALSE(r);
     EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts"), 0);
 
-    // Without the bad row every row is stored, quotes and all.
+    // Without the bad row every row is stored, quotes and all. The rows of a
+    // client that no longer exists (deleted after the scan read it) are left
+    // out, as its alerts would have gone with it; the others are stored.
     many.push_back({"Transit \"Odd\" \\ {Label}, with commas", "2030-01-01"});
-    const std::vector<std::string> oneId{id};
-    const std::vector<std::vector<AlertHit>> oneList{many};
-    auto ok = storeHits(*db, oneId, oneList);
+    const std::vector<std::string> ids{id, "00000000-0000-0000-0000-000000000000"};
+    const std::vector<std::vector<AlertHit>> lists{many, {{"Mars Return", "2027-01-01"}}};
+    auto ok = storeHits(*db, ids, lists);
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(*ok, many.size());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts"), std::int64_t(many.size()));
     EXPECT_EQ(count("SELECT count(*) AS n FROM transit_alerts WHERE transit_name = $1",
                     {"Transit \"Odd\" \\ {Label}, with commas"}),
               1);
+    // Ids the server can use, one per row, version 4.
+    EXPECT_EQ(count("SELECT count(DISTINCT id) AS n FROM transit_alerts WHERE substr(id::text, 15, 1) = '4'"
+                    " AND substr(id::text, 20, 1) IN ('8', '9', 'a', 'b')"),
+              std::int64_t(many.size()));
+}
+
+TEST_F(AlertRefreshTest, AnOrdinaryRoleStoresTheSameRowsUnderTheForeignKeysOwnChecks) {
+    // A server where the program's role is not a superuser (an external
+    // database): the store keeps the foreign key's per-row checks and stores
+    // what the superuser path stores.
+    const std::string role = fmt::format("plain_{}", ::getpid());
+    const std::string url = sl::testing::freshDatabaseUrl();
+    ASSERT_FALSE(url.empty());
+    {
+        sl::store::Database admin(url);
+        ASSERT_TRUE(admin.open());
+        for (const std::string& sql :
+             {fmt::format("DO $$BEGIN CREATE ROLE {} LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$", role),
+              fmt::format("ALTER SCHEMA public OWNER TO {}", role)})
+            ASSERT_TRUE(admin.query(sql));
+        for (const char* table : {"clients", "sessions", "transit_alerts", "packages"})
+            ASSERT_TRUE(admin.query(fmt::format("ALTER TABLE {} OWNER TO {}", table, role)));
+    }
+    sl::store::Database plain(url + " user=" + role);
+    ASSERT_TRUE(plain.open());
+    plain.waitForAlertsIdle();
+    auto su = plain.query("SELECT current_setting('is_superuser') AS su");
+    ASSERT_TRUE(su);
+    EXPECT_EQ(su->front().text("su"), "off");
+    auto client = plain.query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                              " VALUES ('P', '1990-01-01', '12:00', 'X')"
+                              " RETURNING id");
+    ASSERT_TRUE(client);
+    const std::vector<std::string> ids{client->front().text("id"), "00000000-0000-0000-0000-000000000000"};
+    const std::vector<std::vector<AlertHit>> lists{{{"Saturn Return", "2027-01-10"}, {"Mars Return", "2027-02-10"}},
+                                                   {{"Mars Return", "2027-01-01"}}};
+    auto stored = storeHits(plain, ids, lists);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(*stored, 2u);
+    auto again = storeHits(plain, ids, lists);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, 0u);
 }
 
 // Every alert row as text, keyed by the client's name (ids differ between
