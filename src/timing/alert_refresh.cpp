@@ -65,6 +65,9 @@ constexpr const char* kInsertOnConflict =
 // roles keep the key's own checks.
 constexpr const char* kMaySkipRowChecks = "SELECT current_setting('is_superuser') = 'on' AS yes";
 constexpr const char* kSkipRowChecks = "SET LOCAL session_replication_role = replica";
+// The alerts table first, in the order a restore's TRUNCATE takes the two:
+// the other order could deadlock with a restore.
+constexpr const char* kHoldAlerts = "LOCK TABLE transit_alerts IN ROW EXCLUSIVE MODE";
 constexpr const char* kHoldClients = "LOCK TABLE clients IN SHARE MODE";
 constexpr const char* kUniqueViolation = "23505";
 
@@ -160,7 +163,7 @@ std::expected<std::size_t, std::string> storeHits(store::Database& db, std::span
             auto may = tx.query(kMaySkipRowChecks);
             if (!may) return std::unexpected(may.error());
             std::vector<const char*> steps{kHitsTable};
-            if (!may->empty() && may->front().boolean("yes")) steps = {kHitsTable, kSkipRowChecks, kHoldClients};
+            if (!may->empty() && may->front().boolean("yes")) steps = {kHitsTable, kSkipRowChecks, kHoldAlerts, kHoldClients};
             for (const char* step : steps)
                 if (auto r = tx.query(step); !r) return std::unexpected(r.error());
             if (auto r = tx.copyIn(kHitsTarget, stream); !r) return r;
