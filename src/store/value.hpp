@@ -165,6 +165,8 @@ public:
 
     // Sets or adds a field (used by code that decorates rows it publishes).
     void set(std::string_view column, Value value);
+    // Sets the field of the column at `index` (< size()).
+    void setAt(std::size_t index, Value value) { m_values.at(index) = std::move(value); }
 
 private:
     std::shared_ptr<const std::vector<std::string>> m_columns;

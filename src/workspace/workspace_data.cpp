@@ -3,6 +3,7 @@
 #include "store/diag_log.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -46,8 +47,10 @@ constexpr std::string_view kAllSessions =
 // order is made here. With the join and the sort PostgreSQL builds 20,000
 // wide rows and sorts them on disk once they pass work_mem; the two columns
 // (client_name last, as above) keep every row the same as the joined one.
-constexpr std::string_view kAllSessionsUnordered =
-    "SELECT *, NULL::text AS client_name FROM sessions WHERE client_id IS NOT NULL";
+// Sessions without a client come too: they count in the total and are left
+// out of the list.
+constexpr std::string_view kAllSessionsUnordered = "SELECT *, NULL::text AS client_name FROM sessions";
+constexpr std::string_view kClientsByName = "SELECT * FROM clients ORDER BY name ASC";
 constexpr std::string_view kSessionsOfClient =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
     "WHERE s.client_id = $1 ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";
@@ -100,30 +103,40 @@ std::optional<store::Rows> sessionsInListOrder(store::Rows rows, const store::Ro
         return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
     };
     const std::size_t idAt = column("id"), clientAt = column("client_id"), dateAt = column("session_date"),
-                      enteredAt = column("created_at");
-    if (std::max({idAt, clientAt, dateAt, enteredAt}) >= columns.size()) return std::nullopt;
+                      enteredAt = column("created_at"), nameAt = column("client_name");
+    if (std::max({idAt, clientAt, dateAt, enteredAt, nameAt}) >= columns.size()) return std::nullopt;
 
-    // kSessionsNewestFirst as a key: the id as a view of the row's own text
-    // (the rows stay where they are while the keys are sorted).
+    // kSessionsNewestFirst as a key of two numbers that compare as the date
+    // and the entry time do (none counts as oldest), then the id as a view of
+    // the row's own text (the rows stay where they are while the keys are
+    // sorted).
     struct Keyed {
-        store::CalendarDate date;
-        std::optional<store::LocalDateTime> entered;
+        std::int64_t day;
+        std::int64_t entered;
         std::string_view id;
         std::size_t index;
+    };
+    auto instant = [](const store::LocalDateTime& t) {
+        return (((t.date.daysSinceEpoch() * 24 + t.hour) * 60 + t.minute) * 61 + t.second) * 1'000'000 +
+               t.microsecond;
     };
     std::vector<Keyed> order;
     order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& v = rows[i].values();
+        if (v[clientAt].isNull()) continue;
         auto it = v[clientAt].isText() ? nameOf.find(v[clientAt].asText()) : nameOf.end();
         if (it == nameOf.end() || !v[idAt].isText() || !v[dateAt].isDate()) return std::nullopt;
-        rows[i].set("client_name", *it->second);
-        order.push_back({v[dateAt].asDate(),
-                         v[enteredAt].isDateTime() ? std::optional(v[enteredAt].asDateTime()) : std::nullopt,
+        rows[i].setAt(nameAt, *it->second);
+        order.push_back({v[dateAt].asDate().daysSinceEpoch(),
+                         v[enteredAt].isDateTime() ? instant(v[enteredAt].asDateTime())
+                                                   : std::numeric_limits<std::int64_t>::min(),
                          v[idAt].asText(), i});
     }
     std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.date, a.entered, a.id) > std::tie(b.date, b.entered, b.id);
+        if (a.day != b.day) return a.day > b.day;
+        if (a.entered != b.entered) return a.entered > b.entered;
+        return a.id > b.id;
     });
     store::Rows out;
     out.reserve(rows.size());
@@ -138,40 +151,64 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     auto& data = s.slice<WorkspaceData>();
     auto fail = [](const store::DbError& e) { store::logError(kLoadError, e.message); };
 
-    auto clients = db.query("SELECT * FROM clients ORDER BY name ASC");
-    if (!clients) return fail(clients.error());
-    data.clients = std::move(*clients);
+    const bool keepSessions = scope.sessionsUntouched && data.sessionsComplete;
+    const bool oneClient = !keepSessions && !scope.onlyClient.empty() && data.sessionsComplete;
+    std::optional<std::int64_t> totalSessions;
+    if (keepSessions || oneClient) {
+        auto clients = db.query(kClientsByName);
+        if (!clients) return fail(clients.error());
+        data.clients = std::move(*clients);
+    } else {
+        // Both whole tables, in one transaction, in binary copy format: at
+        // 20,000 sessions the fields' text is most of a reload.
+        store::Rows clients, sessions;
+        auto read = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+            auto c = tx.readAll(kClientsByName);
+            if (!c) return std::unexpected(c.error());
+            auto r = tx.readAll(kAllSessionsUnordered);
+            if (!r) return std::unexpected(r.error());
+            clients = std::move(*c);
+            sessions = std::move(*r);
+            return {};
+        });
+        if (!read) {
+            data.sessionsComplete = false;
+            return fail(read.error());
+        }
+        data.clients = std::move(clients);
+        totalSessions = static_cast<std::int64_t>(sessions.size());
+        auto list = sessionsInListOrder(std::move(sessions), data.clients);
+        if (!list) {
+            auto joined = db.query(kAllSessions);
+            if (!joined) {
+                data.sessionsComplete = false;
+                return fail(joined.error());
+            }
+            list = std::move(*joined);
+        }
+        data.sessions = std::move(*list);
+        data.sessionsComplete = true;
+    }
     data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());
 
-    if (scope.sessionsUntouched && data.sessionsComplete) {
-        // The session list stands as read.
-    } else if (!scope.onlyClient.empty() && data.sessionsComplete) {
+    if (oneClient) {
         auto mine = db.query(kSessionsOfClient, {scope.onlyClient});
         if (!mine) {
             data.sessionsComplete = false;
             return fail(mine.error());
         }
         data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine));
-    } else {
-        auto sessions = db.query(kAllSessionsUnordered);
-        std::optional<store::Rows> list;
-        if (sessions) list = sessionsInListOrder(std::move(*sessions), data.clients);
-        if (sessions && !list) sessions = db.query(kAllSessions);
-        if (!sessions) {
-            data.sessionsComplete = false;
-            return fail(sessions.error());
-        }
-        data.sessions = list ? std::move(*list) : std::move(*sessions);
-        data.sessionsComplete = true;
     }
 
     auto packages = db.query("SELECT * FROM packages");
     if (!packages) return fail(packages.error());
     data.packages = std::move(*packages);
 
-    auto total = db.query("SELECT COUNT(*) as count FROM sessions");
-    if (!total) return fail(total.error());
-    const std::int64_t totalSessions = countOf(*total, "count");
+    if (!totalSessions) {
+        auto total = db.query("SELECT COUNT(*) as count FROM sessions");
+        if (!total) return fail(total.error());
+        totalSessions = countOf(*total, "count");
+    }
 
     const std::string annual = revenue ? revenue(data.sessions, data.packages) : std::string("$0");
 
@@ -180,7 +217,7 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
     if (!outreach) return fail(outreach.error());
 
-    data.figures.totalSessions = totalSessions;
+    data.figures.totalSessions = *totalSessions;
     data.figures.annualRevenue = annual;
     data.figures.contacted = countOf(*outreach, "contacted");
     data.figures.booked = countOf(*outreach, "booked");
