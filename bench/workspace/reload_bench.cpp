@@ -5,8 +5,10 @@
 //
 //   workspace_reload_bench [repetitions]
 //
-// Prints the reload's p50/p95 wall time (goal ≤ 20 ms) and, for the parts,
-// the same figures of each query alone as Database::query runs it.
+// Prints the reload's p50/p95 wall time after a client delete (goal ≤ 20 ms),
+// after one session edit and with nothing changed, which read only the
+// sessions whose version changed, and with every session read (the first
+// reload, after a restore); then the same figures of its reads alone.
 #include "../support/bench_support.hpp"
 #include "workspace/workspace_data.hpp"
 
@@ -66,7 +68,7 @@ double processCpuMs() {
 }
 
 void line(const char* what, const Timings& t, const char* goal = "") {
-    fmt::print("{:<46} p50 {:6.2f} ms  p95 {:6.2f} ms  (own CPU p50 {:6.2f} ms){}\n", what, percentile(t.wallMs, 0.50),
+    fmt::print("{:<50} p50 {:6.2f} ms  p95 {:6.2f} ms  (own CPU p50 {:6.2f} ms){}\n", what, percentile(t.wallMs, 0.50),
                percentile(t.wallMs, 0.95), percentile(t.cpuMs, 0.50), goal);
 }
 
@@ -82,10 +84,14 @@ int main(int argc, char** argv) {
 
     sl::workspace::WorkspaceState s;
     s.db = sl::workspace::DbPhase::Ready;
-    auto timed = [&](const std::function<void()>& fn) {
+    auto& data = s.slice<sl::workspace::WorkspaceData>();
+    // `before` runs ahead of each repetition, untimed: the change the reload
+    // then has to show.
+    auto timed = [&](const std::function<void()>& fn, const std::function<void(int)>& before = {}) {
         Timings t;
         fn();  // warm: plans, caches
         for (int i = 0; i < reps; ++i) {
+            if (before) before(i);
             const auto t0 = Clock::now();
             const double c0 = processCpuMs();
             fn();
@@ -94,24 +100,57 @@ int main(int argc, char** argv) {
         }
         return t;
     };
-    auto full = timed([&] { sl::workspace::reloadWorkspace(db, s); });
-    const auto& data = s.slice<sl::workspace::WorkspaceData>();
+    auto reload = [&] { sl::workspace::reloadWorkspace(db, s); };
+    // The clients deleted one per repetition, with their ten sessions.
+    auto victims = db.query("SELECT id FROM clients ORDER BY name DESC LIMIT " + std::to_string(reps));
+    must(victims, "clients to delete");
+    auto one = db.query("SELECT id FROM sessions LIMIT 1");
+    must(one, "a session");
+    const std::string edited = one->front().text("id");
+
+    const auto cold = timed(reload, [&](int) { data.sessionsComplete = false; });
     fmt::print("workspace reload: {} clients, {} sessions, {} repetitions\n", data.clients.size(),
                data.sessions.size(), reps);
-    line("full reload", full, "  (goal p50 <= 20 ms)");
-    line("  clients, name order", timed([&] { must(db.query("SELECT * FROM clients ORDER BY name ASC"), "q"); }));
-    line("  sessions with client_name (join, date order)",
+    line("full reload, every session read (start, restore)", cold);
+    line("full reload after a client delete (-10 sessions)",
+         timed(reload,
+               [&](int i) { must(db.query("DELETE FROM clients WHERE id = $1", {(*victims)[std::size_t(i)].text("id")}),
+                                 "delete a client"); }),
+         "  (goal p50 <= 20 ms)");
+    line("full reload after one session edited",
+         timed(reload, [&](int i) {
+             must(db.query("UPDATE sessions SET notes = $2 WHERE id = $1", {edited, "Edited " + std::to_string(i)}),
+                  "edit a session");
+         }));
+    line("full reload, nothing changed", timed(reload));
+    auto inTx = [&](const std::function<std::expected<void, sl::store::DbError>(sl::store::Tx&)>& body) {
+        return [&db, body] {
+            if (auto r = db.transact(body); !r) {
+                fmt::print(stderr, "transaction: {}\n", r.error().message);
+                std::exit(1);
+            }
+        };
+    };
+    auto all = [](const char* sql) {
+        return [sql](sl::store::Tx& tx) -> std::expected<void, sl::store::DbError> {
+            auto r = tx.readAll(sql);
+            if (!r) return std::unexpected(r.error());
+            return {};
+        };
+    };
+    line("  clients, name order (binary copy)", timed(inTx(all("SELECT * FROM clients ORDER BY name ASC"))));
+    line("  session ids and versions (binary copy)",
+         timed(inTx([](sl::store::Tx& tx) -> std::expected<void, sl::store::DbError> {
+             auto r = tx.rowVersions("sessions");
+             if (!r) return std::unexpected(r.error());
+             return {};
+         })));
+    line("  sessions whole (binary copy)", timed(inTx(all("SELECT *, NULL::text AS client_name FROM sessions"))));
+    line("  sessions joined and ordered (text; the old read)",
          timed([&] {
              must(db.query("SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
                            "ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC"),
                   "q");
          }));
-    line("  sessions alone (no join, date order)",
-         timed([&] {
-             must(db.query("SELECT * FROM sessions ORDER BY session_date DESC, created_at DESC NULLS LAST, id DESC"),
-                  "q");
-         }));
-    line("  sessions alone (no join, no order)", timed([&] { must(db.query("SELECT * FROM sessions"), "q"); }));
-    line("  packages", timed([&] { must(db.query("SELECT * FROM packages"), "q"); }));
     return 0;
 }

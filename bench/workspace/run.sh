@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the full workspace reload figures (goal ≤ 20 ms at 2,000 clients /
+# Prints the full workspace reload figures (goal ≤ 20 ms after a client delete at 2,000 clients /
 # 20,000 sessions) and its queries alone.
 #   bench/workspace/run.sh [build dir] [repetitions]
 # (in a shared tree, build workspace_reload_bench with slbuild first)

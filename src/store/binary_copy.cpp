@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -81,17 +82,17 @@ Value timestampValue(std::int64_t pgUs) {
                                                secondsText(t.second, t.microsecond), eraText(t.date)));
 }
 
-std::string uuidText(const char* p) {
+// The 36 characters of a UUID's text into `out` (lower-case, as uuid_out
+// prints it).
+void uuidText(const char* p, char* out) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(36, '-');
     std::size_t at = 0;
     for (int b = 0; b < 16; ++b) {
-        if (b == 4 || b == 6 || b == 8 || b == 10) ++at;
+        if (b == 4 || b == 6 || b == 8 || b == 10) out[at++] = '-';
         const auto byte = static_cast<unsigned char>(p[b]);
         out[at++] = kHex[byte >> 4];
         out[at++] = kHex[byte & 0x0f];
     }
-    return out;
 }
 
 // One field's bytes as the column's Value; nullopt when the size does not
@@ -130,9 +131,12 @@ std::optional<Value> fieldValue(unsigned oid, const char* p, std::int32_t n) {
         case kTimestamp:
             if (n != 8) return std::nullopt;
             return timestampValue(bigEndian<std::int64_t>(p));
-        case kUuid:
+        case kUuid: {
             if (n != 16) return std::nullopt;
-            return Value(uuidText(p));
+            std::string text(36, '-');
+            uuidText(p, text.data());
+            return Value(std::move(text));
+        }
         case kText:
         case kVarchar:
         case kBpchar:
@@ -178,11 +182,7 @@ bool binaryReadable(unsigned oid) {
 
 // ---- reading ------------------------------------------------------------------
 
-BinaryCopyReader::BinaryCopyReader(std::shared_ptr<const std::vector<std::string>> columns,
-                                   std::vector<unsigned> types)
-    : m_columns(std::move(columns)), m_types(std::move(types)) {}
-
-bool BinaryCopyReader::feed(std::string_view data) {
+bool BinaryCopyStream::feed(std::string_view data) {
     if (!m_error.empty()) return false;
     if (m_pending.empty()) {
         const std::size_t used = decode(data);
@@ -197,7 +197,7 @@ bool BinaryCopyReader::feed(std::string_view data) {
     return true;
 }
 
-std::size_t BinaryCopyReader::decode(std::string_view data) {
+std::size_t BinaryCopyStream::decode(std::string_view data) {
     constexpr std::size_t kNpos = std::string_view::npos;
     auto fail = [&](std::string what) {
         m_error = std::move(what);
@@ -215,48 +215,120 @@ std::size_t BinaryCopyReader::decode(std::string_view data) {
         at = kSignatureSize + 8 + std::size_t(extension);
         m_headerRead = true;
     }
-    const std::size_t width = m_types.size();
+    m_fields.resize(m_width);
     while (!m_finished && at + 2 <= data.size()) {
-        const auto fields = bigEndian<std::int16_t>(data.data() + at);
-        if (fields == -1) {
+        const auto count = bigEndian<std::int16_t>(data.data() + at);
+        if (count == -1) {
             m_finished = true;
             at += 2;
             break;
         }
-        if (std::size_t(fields) != width)
-            return fail(fmt::format("binary COPY row of {} fields for {} columns", fields, width));
-        // A whole row must be here before any of it is decoded.
-        std::size_t end = at + 2;
+        if (std::size_t(count) != m_width)
+            return fail(fmt::format("binary COPY row of {} fields for {} columns", count, m_width));
+        // A whole row must be here before any of it is taken.
+        std::size_t p = at + 2;
         bool whole = true;
-        for (std::size_t c = 0; c < width; ++c) {
-            if (end + 4 > data.size()) {
+        for (std::size_t c = 0; c < m_width; ++c) {
+            if (p + 4 > data.size()) {
                 whole = false;
                 break;
             }
-            const auto n = bigEndian<std::int32_t>(data.data() + end);
-            end += 4 + (n > 0 ? std::size_t(n) : 0);
-            if (n < -1) return fail("binary COPY field length damaged");
-        }
-        if (!whole || end > data.size()) break;
-        std::vector<Value> values;
-        values.reserve(width);
-        std::size_t p = at + 2;
-        for (std::size_t c = 0; c < width; ++c) {
             const auto n = bigEndian<std::int32_t>(data.data() + p);
+            if (n < -1) return fail("binary COPY field length damaged");
             p += 4;
-            if (n == -1) {
-                values.emplace_back();
-                continue;
-            }
-            auto v = fieldValue(m_types[c], data.data() + p, n);
-            if (!v) return fail(fmt::format("binary COPY field of {} bytes for column \"{}\"", n, (*m_columns)[c]));
-            values.push_back(std::move(*v));
-            p += std::size_t(n);
+            m_fields[c] = Field{data.data() + p, n};
+            p += n > 0 ? std::size_t(n) : 0;
         }
-        m_rows.emplace_back(m_columns, std::move(values));
-        at = end;
+        if (!whole || p > data.size()) break;
+        std::string refused;
+        if (!row(m_fields.data(), refused)) return fail(std::move(refused));
+        at = p;
     }
     return at;
+}
+
+BinaryCopyReader::BinaryCopyReader(std::shared_ptr<const std::vector<std::string>> columns,
+                                   std::vector<unsigned> types, bool withVersions)
+    : BinaryCopyStream(types.size() + (withVersions ? 2 : 0)),
+      m_columns(std::move(columns)),
+      m_types(std::move(types)),
+      m_withVersions(withVersions) {}
+
+bool BinaryCopyReader::row(const Field* fields, std::string& error) {
+    if (m_withVersions) {
+        const Field* tail = fields + m_types.size();
+        RowVersion v;
+        if (!readVersion(tail[0].data, tail[0].size, tail[1].data, tail[1].size, v)) {
+            error = "binary COPY row version of the wrong size";
+            return false;
+        }
+        m_versions.push_back(v);
+    }
+    std::vector<Value> values;
+    values.reserve(m_types.size());
+    for (std::size_t c = 0; c < m_types.size(); ++c) {
+        if (fields[c].size == -1) {
+            values.emplace_back();
+            continue;
+        }
+        auto v = fieldValue(m_types[c], fields[c].data, fields[c].size);
+        if (!v) {
+            error = fmt::format("binary COPY field of {} bytes for column \"{}\"", fields[c].size, (*m_columns)[c]);
+            return false;
+        }
+        values.push_back(std::move(*v));
+    }
+    m_rows.emplace_back(m_columns, std::move(values));
+    return true;
+}
+
+bool readVersion(const char* id, std::int32_t idSize, const char* xid, std::int32_t xidSize, RowVersion& out) {
+    if (idSize != 16 || xidSize != 4) return false;
+    std::memcpy(out.id.data(), id, 16);
+    out.version = bigEndian<std::uint32_t>(xid);
+    return true;
+}
+
+bool RowVersionReader::row(const Field* fields, std::string& error) {
+    RowVersion v;
+    if (!readVersion(fields[0].data, fields[0].size, fields[1].data, fields[1].size, v)) {
+        error = "binary COPY row version of the wrong size";
+        return false;
+    }
+    m_versions.push_back(v);
+    return true;
+}
+
+void sortByKey(std::vector<RowVersion>& versions) {
+    // The key as two big-endian words compares as its bytes do.
+    auto words = [](const RowVersion& v) {
+        return std::pair(bigEndian<std::uint64_t>(reinterpret_cast<const char*>(v.id.data())),
+                         bigEndian<std::uint64_t>(reinterpret_cast<const char*>(v.id.data()) + 8));
+    };
+    std::sort(versions.begin(), versions.end(),
+              [&](const RowVersion& a, const RowVersion& b) { return words(a) < words(b); });
+}
+
+std::optional<std::array<unsigned char, 16>> uuidBytes(std::string_view t) {
+    if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
+    std::array<unsigned char, 16> bytes{};
+    int nibbles = 0;
+    for (char c : t) {
+        if (c == '-' && nibbles % 4 == 0 && nibbles > 0 && nibbles < 32) continue;  // between groups of four
+        const int v = hexDigit(c);
+        if (v < 0 || nibbles == 32) return std::nullopt;
+        if (nibbles % 2 == 0) bytes[std::size_t(nibbles / 2)] = static_cast<unsigned char>(v << 4);
+        else bytes[std::size_t(nibbles / 2)] = static_cast<unsigned char>(bytes[std::size_t(nibbles / 2)] | v);
+        ++nibbles;
+    }
+    if (nibbles != 32) return std::nullopt;
+    return bytes;
+}
+
+std::string uuidText(const std::array<unsigned char, 16>& id) {
+    std::string text(36, '-');
+    uuidText(reinterpret_cast<const char*>(id.data()), text.data());
+    return text;
 }
 
 // ---- writing ------------------------------------------------------------------
@@ -277,19 +349,9 @@ void BinaryCopyWriter::row() {
 void BinaryCopyWriter::null() { length(-1); }
 
 bool BinaryCopyWriter::uuid(std::string_view t) {
-    if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
-    unsigned char bytes[16];
-    int nibbles = 0;
-    for (char c : t) {
-        if (c == '-' && nibbles % 4 == 0 && nibbles > 0 && nibbles < 32) continue;  // between groups of four
-        const int v = hexDigit(c);
-        if (v < 0 || nibbles == 32) return false;
-        if (nibbles % 2 == 0) bytes[nibbles / 2] = static_cast<unsigned char>(v << 4);
-        else bytes[nibbles / 2] = static_cast<unsigned char>(bytes[nibbles / 2] | v);
-        ++nibbles;
-    }
-    if (nibbles != 32) return false;
-    uuidBytes(bytes);
+    const auto bytes = store::uuidBytes(t);
+    if (!bytes) return false;
+    uuidBytes(bytes->data());
     return true;
 }
 

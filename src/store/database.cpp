@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -264,8 +265,16 @@ QueryResult Tx::query(std::string_view sql, const Params& params) {
     }
 }
 
-QueryResult Tx::readAll(std::string_view select) {
-    if (m_failed) return query(select);
+QueryResult Tx::readAll(std::string_view select) { return readRows(select, nullptr); }
+
+QueryResult Tx::readAll(std::string_view select, std::vector<RowVersion>& versions) {
+    return readRows(select, &versions);
+}
+
+QueryResult Tx::readRows(std::string_view select, std::vector<RowVersion>* versions) {
+    if (m_failed)
+        return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
+                                       m_failed->sqlstate});
     PGconn* conn = RawConnection::of(*static_cast<pqxx::work*>(m_work));
     const std::string sql(select);
 
@@ -278,38 +287,73 @@ QueryResult Tx::readAll(std::string_view select) {
         return std::unexpected(failed(select, resultError(conn, described.get())));
     auto columns = std::make_shared<std::vector<std::string>>();
     std::vector<unsigned> types;
-    for (int c = 0; c < PQnfields(described.get()); ++c) {
+    int width = PQnfields(described.get());
+    if (versions) {
+        constexpr unsigned kUuid = 2950, kXid = 28;
+        if (width < 2 || PQftype(described.get(), width - 2) != kUuid || PQftype(described.get(), width - 1) != kXid)
+            return std::unexpected(failed(select, DbError{"readAll: the statement does not end in a key and xmin", {}}));
+        width -= 2;
+    }
+    bool binary = true;
+    for (int c = 0; c < width; ++c) {
         columns->emplace_back(PQfname(described.get(), c));
         types.push_back(PQftype(described.get(), c));
-        if (!binaryReadable(types.back())) return query(select);
+        binary = binary && binaryReadable(types.back());
+    }
+    if (!binary) {
+        if (versions)
+            return std::unexpected(failed(select, DbError{"readAll: a column type the copy reader does not read", {}}));
+        return query(select);
     }
 
-    const std::string copy = "COPY (" + sql + ") TO STDOUT (FORMAT binary)";
+    BinaryCopyReader reader(std::move(columns), std::move(types), versions != nullptr);
+    if (auto failure = copyOut(select, reader)) return std::unexpected(*failure);
+    if (versions) {
+        *versions = reader.takeVersions();
+        sortByKey(*versions);
+    }
+    return reader.take();
+}
+
+std::expected<std::vector<RowVersion>, DbError> Tx::rowVersions(std::string_view table) {
+    if (m_failed)
+        return std::unexpected(DbError{"current transaction is aborted: " + m_failed->message,
+                                       m_failed->sqlstate});
+    RowVersionReader reader;
+    if (auto failure = copyOut("SELECT id, xmin FROM " + std::string(table), reader))
+        return std::unexpected(*failure);
+    auto versions = reader.take();
+    sortByKey(versions);
+    return versions;
+}
+
+std::optional<DbError> Tx::copyOut(std::string_view select, BinaryCopyStream& into) {
+    PGconn* conn = RawConnection::of(*static_cast<pqxx::work*>(m_work));
+    const std::string copy = "COPY (" + std::string(select) + ") TO STDOUT (FORMAT binary)";
     auto started = own(PQexec(conn, copy.c_str()));
     if (PQresultStatus(started.get()) != PGRES_COPY_OUT) {
         started.reset();
         DbError err = resultError(conn, nullptr);
         if (auto left = drainResults(conn)) err = *left;
-        return std::unexpected(failed(select, err));
+        return failed(select, err);
     }
     started.reset();
-    BinaryCopyReader reader(std::move(columns), std::move(types));
     bool readable = true;
     char* buf = nullptr;
     int n = 0;
     while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
-        if (readable) readable = reader.feed(std::string_view(buf, std::size_t(n)));
+        if (readable) readable = into.feed(std::string_view(buf, std::size_t(n)));
         PQfreemem(buf);
     }
     std::optional<DbError> failure;
     if (n == -2) failure = resultError(conn, nullptr);
     if (auto left = drainResults(conn); left && !failure) failure = left;
-    if (!failure && (!readable || !reader.finished()))
+    if (!failure && (!readable || !into.finished()))
         failure = DbError{"unreadable binary COPY answer: " +
-                              (reader.error().empty() ? std::string("it ended early") : reader.error()),
+                              (into.error().empty() ? std::string("it ended early") : into.error()),
                           {}};
-    if (failure) return std::unexpected(failed(select, *failure));
-    return reader.take();
+    if (failure) return failed(select, *failure);
+    return std::nullopt;
 }
 
 std::expected<void, DbError> Tx::copyIn(std::string_view target, std::string_view stream) {

@@ -20,6 +20,7 @@
 // the order issued; the main connection runs one statement at a time, and the
 // alert-refresh worker has a connection of its own, so a long refresh never
 // holds up the interface.
+#include "store/binary_copy.hpp"
 #include "store/value.hpp"
 
 #include <atomic>
@@ -81,12 +82,23 @@ public:
     // server or parsed here, and rows are decoded as they arrive. A statement
     // with a column type binary_copy.hpp does not read is run by query().
     QueryResult readAll(std::string_view select);
+    // The same, for a SELECT whose last two columns are a UUID key and
+    // xmin ("SELECT *, id, xmin FROM t"): those two go to `versions` (sorted
+    // by key) instead of the rows.
+    QueryResult readAll(std::string_view select, std::vector<RowVersion>& versions);
     // Appends the rows `stream` holds (BinaryCopyWriter::finish) to `target`,
     // "table (column, ...)", with COPY FROM STDIN in binary format.
     std::expected<void, DbError> copyIn(std::string_view target, std::string_view stream);
+    // Every row's key and version of `table` (a table of ours with a UUID
+    // primary key "id"), sorted by key: what changed since an earlier read
+    // shows as a new, missing or different version.
+    std::expected<std::vector<RowVersion>, DbError> rowVersions(std::string_view table);
 
 private:
     friend class Database;
+    QueryResult readRows(std::string_view select, std::vector<RowVersion>* versions);
+    // Runs `select` as COPY … TO STDOUT (FORMAT binary) into `into`.
+    std::optional<DbError> copyOut(std::string_view select, BinaryCopyStream& into);
     // Records a failure of this transaction's statements and logs it.
     DbError failed(std::string_view sql, DbError err);
     explicit Tx(void* work) : m_work(work) {}

@@ -3,10 +3,13 @@
 #include "store/diag_log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sl::workspace {
@@ -49,98 +52,168 @@ constexpr std::string_view kAllSessions =
 // (client_name last, as above) keep every row the same as the joined one.
 // Sessions without a client come too: they count in the total and are left
 // out of the list.
-constexpr std::string_view kAllSessionsUnordered = "SELECT *, NULL::text AS client_name FROM sessions";
+// Each row's id and version come last, for sessionVersions; they are not
+// kept in the rows.
+constexpr std::string_view kAllSessionsUnordered = "SELECT *, NULL::text AS client_name, id, xmin FROM sessions";
 constexpr std::string_view kClientsByName = "SELECT * FROM clients ORDER BY name ASC";
 constexpr std::string_view kSessionsOfClient =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
     "WHERE s.client_id = $1 ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";
 
-// The place of a session row in kSessionsNewestFirst order, as a key that compares
-// the same way: date, then entry time (none counts as oldest), then id
-// (UUIDs compare as their lower-case hex text).
-struct SessionOrderKey {
-    store::CalendarDate date;
-    std::optional<store::LocalDateTime> entered;
-    std::string id;
-    auto operator<=>(const SessionOrderKey&) const = default;
+constexpr std::string_view kSessionsByIds =
+    "SELECT *, NULL::text AS client_name FROM sessions WHERE id = ANY($1::uuid[])";
+
+// The columns of a session row that its place in the list and its client's
+// name use.
+struct ListColumns {
+    std::size_t id, client, date, entered, name;
 };
-SessionOrderKey orderKeyOf(const store::Row& r) {
-    return {r.optDate("session_date").value_or(store::CalendarDate{0, 1, 1}), r.optDateTime("created_at"),
-            r.text("id")};
+std::optional<ListColumns> listColumnsOf(const store::Rows& rows) {
+    if (rows.empty()) return std::nullopt;
+    const auto& columns = rows.front().columns();
+    auto column = [&](std::string_view name) {
+        return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+    };
+    ListColumns c{column("id"), column("client_id"), column("session_date"), column("created_at"),
+                  column("client_name")};
+    if (std::max({c.id, c.client, c.date, c.entered, c.name}) >= columns.size()) return std::nullopt;
+    return c;
 }
 
-// The list without `clientId`'s old rows, with `fresh` (that client's rows,
-// in kSessionsNewestFirst order) merged in, so the result is in that order too.
-store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
+// A row's place in kSessionsNewestFirst order: the date and the entry time
+// (none counts as oldest) as numbers that compare as they do, then the id
+// (UUIDs compare as their lower-case hex text) as a view of the row's own text.
+struct ListKey {
+    std::int64_t day;
+    std::int64_t entered;
+    std::string_view id;
+};
+bool comesFirst(const ListKey& a, const ListKey& b) {
+    if (a.day != b.day) return a.day > b.day;
+    if (a.entered != b.entered) return a.entered > b.entered;
+    return a.id > b.id;
+}
+// nullopt for a row without an id or a date, which no list holds.
+std::optional<ListKey> keyOf(const store::Row& row, const ListColumns& c) {
+    const auto& v = row.values();
+    if (!v[c.id].isText() || !v[c.date].isDate()) return std::nullopt;
+    std::int64_t entered = std::numeric_limits<std::int64_t>::min();
+    if (v[c.entered].isDateTime()) {
+        const auto& t = v[c.entered].asDateTime();
+        entered = (((t.date.daysSinceEpoch() * 24 + t.hour) * 60 + t.minute) * 61 + t.second) * 1'000'000 +
+                  t.microsecond;
+    }
+    return ListKey{v[c.date].asDate().daysSinceEpoch(), entered, v[c.id].asText()};
+}
+
+using NameOf = std::unordered_map<std::string_view, const store::Value*>;
+NameOf namesOf(const store::Rows& clients) {
+    NameOf nameOf;
+    nameOf.reserve(clients.size());
+    for (const auto& c : clients) {
+        const store::Value& id = c["id"];
+        if (id.isText()) nameOf.emplace(id.asText(), &c["name"]);
+    }
+    return nameOf;
+}
+
+// `rows` with each client's name filled in, in kSessionsNewestFirst order,
+// rows without a client left out: the rows kAllSessions would read. nullopt
+// when a row's client is not in `nameOf` (created between the two reads) or
+// a row cannot be placed: the caller then reads the joined list instead.
+std::optional<store::Rows> inListOrder(store::Rows rows, const NameOf& nameOf) {
+    const auto c = listColumnsOf(rows);
+    if (!c) return rows.empty() ? std::optional(std::move(rows)) : std::nullopt;
+    // The keys are sorted; the rows stay where they are until the end.
+    std::vector<std::pair<ListKey, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& client = rows[i].values()[c->client];
+        if (client.isNull()) continue;
+        auto it = client.isText() ? nameOf.find(client.asText()) : nameOf.end();
+        auto key = keyOf(rows[i], *c);
+        if (it == nameOf.end() || !key) return std::nullopt;
+        rows[i].setAt(c->name, *it->second);
+        order.emplace_back(*key, i);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return comesFirst(a.first, b.first); });
+    store::Rows out;
+    out.reserve(order.size());
+    for (const auto& [key, i] : order) out.push_back(std::move(rows[i]));
+    return out;
+}
+
+// `list` without the rows `drop` says, with `fresh` (in kSessionsNewestFirst
+// order) merged in, so the result is in that order too.
+template <class Drop>
+store::Rows mergeInto(store::Rows& list, const Drop& drop, store::Rows fresh) {
+    const auto c = listColumnsOf(list.empty() ? fresh : list);
     store::Rows out;
     out.reserve(list.size() + fresh.size());
     std::size_t next = 0;
     for (auto& row : list) {
-        if (row.text("client_id") == clientId) continue;
-        const auto key = orderKeyOf(row);
-        while (next < fresh.size() && orderKeyOf(fresh[next]) > key) out.push_back(std::move(fresh[next++]));
+        if (drop(row)) continue;
+        if (next < fresh.size()) {
+            const auto key = keyOf(row, *c);
+            while (key && next < fresh.size()) {
+                const auto freshKey = keyOf(fresh[next], *c);
+                if (freshKey && !comesFirst(*freshKey, *key)) break;
+                out.push_back(std::move(fresh[next++]));
+            }
+        }
         out.push_back(std::move(row));
     }
     while (next < fresh.size()) out.push_back(std::move(fresh[next++]));
     return out;
 }
 
-// `rows` (kAllSessionsUnordered) with each client's name filled in and in
-// kSessionsNewestFirst order: the list kAllSessions reads. nullopt when a
-// session's client is not in `clients` (created between the two reads): the
-// caller then reads the joined list instead.
-std::optional<store::Rows> sessionsInListOrder(store::Rows rows, const store::Rows& clients) {
-    if (rows.empty()) return rows;
-    std::unordered_map<std::string_view, const store::Value*> nameOf;
-    nameOf.reserve(clients.size());
-    for (const auto& c : clients) {
-        const store::Value& id = c["id"];
-        if (id.isText()) nameOf.emplace(id.asText(), &c["name"]);
-    }
-    // Every row has the statement's columns: find the ones used once.
-    const auto& columns = rows.front().columns();
-    auto column = [&](std::string_view name) {
-        return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
-    };
-    const std::size_t idAt = column("id"), clientAt = column("client_id"), dateAt = column("session_date"),
-                      enteredAt = column("created_at"), nameAt = column("client_name");
-    if (std::max({idAt, clientAt, dateAt, enteredAt, nameAt}) >= columns.size()) return std::nullopt;
+// The list without `clientId`'s old rows, with `fresh` (that client's rows,
+// in kSessionsNewestFirst order) merged in.
+store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
+    return mergeInto(list, [&](const store::Row& row) { return row.text("client_id") == clientId; }, std::move(fresh));
+}
 
-    // kSessionsNewestFirst as a key of two numbers that compare as the date
-    // and the entry time do (none counts as oldest), then the id as a view of
-    // the row's own text (the rows stay where they are while the keys are
-    // sorted).
-    struct Keyed {
-        std::int64_t day;
-        std::int64_t entered;
-        std::string_view id;
-        std::size_t index;
-    };
-    auto instant = [](const store::LocalDateTime& t) {
-        return (((t.date.daysSinceEpoch() * 24 + t.hour) * 60 + t.minute) * 61 + t.second) * 1'000'000 +
-               t.microsecond;
-    };
-    std::vector<Keyed> order;
-    order.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& v = rows[i].values();
-        if (v[clientAt].isNull()) continue;
-        auto it = v[clientAt].isText() ? nameOf.find(v[clientAt].asText()) : nameOf.end();
-        if (it == nameOf.end() || !v[idAt].isText() || !v[dateAt].isDate()) return std::nullopt;
-        rows[i].setAt(nameAt, *it->second);
-        order.push_back({v[dateAt].asDate().daysSinceEpoch(),
-                         v[enteredAt].isDateTime() ? instant(v[enteredAt].asDateTime())
-                                                   : std::numeric_limits<std::int64_t>::min(),
-                         v[idAt].asText(), i});
+// What a sync reads again: the sessions new or changed since `known` (both
+// sorted by id), and the ids of those that are gone or changed, whose rows the
+// list drops.
+struct SessionChanges {
+    std::vector<std::array<unsigned char, 16>> reread;
+    std::unordered_set<std::string> dropped;
+};
+SessionChanges changesSince(const std::vector<store::RowVersion>& known, const std::vector<store::RowVersion>& now) {
+    SessionChanges out;
+    std::size_t k = 0;
+    for (const auto& v : now) {
+        while (k < known.size() && known[k].id < v.id) out.dropped.insert(store::uuidText(known[k++].id));
+        const bool same = k < known.size() && known[k].id == v.id;
+        if (!same || known[k].version != v.version) {
+            out.reread.push_back(v.id);
+            out.dropped.insert(store::uuidText(v.id));
+        }
+        if (same) ++k;
     }
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.day != b.day) return a.day > b.day;
-        if (a.entered != b.entered) return a.entered > b.entered;
-        return a.id > b.id;
-    });
-    store::Rows out;
-    out.reserve(rows.size());
-    for (const Keyed& k : order) out.push_back(std::move(rows[k.index]));
+    while (k < known.size()) out.dropped.insert(store::uuidText(known[k++].id));
+    return out;
+}
+
+std::string uuidArray(const std::vector<std::array<unsigned char, 16>>& ids) {
+    std::string out = "{";
+    for (const auto& id : ids) {
+        if (out.size() > 1) out += ',';
+        out += store::uuidText(id);
+    }
+    return out + "}";
+}
+
+// The clients whose name differs between two client lists (by id).
+std::unordered_set<std::string_view> renamedClients(const store::Rows& before, const NameOf& now) {
+    std::unordered_set<std::string_view> out;
+    for (const auto& c : before) {
+        const store::Value& id = c["id"];
+        if (!id.isText()) continue;
+        auto it = now.find(id.asText());
+        if (it != now.end() && !(*it->second == c["name"])) out.insert(it->first);
+    }
     return out;
 }
 
@@ -159,26 +232,72 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         if (!clients) return fail(clients.error());
         data.clients = std::move(*clients);
     } else {
-        // Both whole tables, in one transaction, in binary copy format: at
-        // 20,000 sessions the fields' text is most of a reload.
-        store::Rows clients, sessions;
+        // One snapshot for the clients, the sessions' versions and what is
+        // read of the sessions. With the list read whole before, only the
+        // sessions new or changed since are read (by their versions); else,
+        // or when too many changed, all of them, in binary copy format: at
+        // 20,000 sessions decoding and freeing rows is most of a reload.
+        store::Rows clients, fresh;
+        std::vector<store::RowVersion> versions;
+        std::optional<SessionChanges> changes;
         auto read = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+            changes.reset();
+            if (auto r = tx.query("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"); !r)
+                return std::unexpected(r.error());
             auto c = tx.readAll(kClientsByName);
             if (!c) return std::unexpected(c.error());
-            auto r = tx.readAll(kAllSessionsUnordered);
-            if (!r) return std::unexpected(r.error());
             clients = std::move(*c);
-            sessions = std::move(*r);
+            if (data.sessionsComplete) {
+                auto v = tx.rowVersions("sessions");
+                if (!v) return std::unexpected(v.error());
+                versions = std::move(*v);
+                auto found = changesSince(data.sessionVersions, versions);
+                if (found.reread.size() <= std::max<std::size_t>(500, versions.size() / 8)) changes = std::move(found);
+            }
+            auto r = !changes                    ? tx.readAll(kAllSessionsUnordered, versions)
+                     : changes->reread.empty() ? store::QueryResult{}
+                                               : tx.query(kSessionsByIds, {uuidArray(changes->reread)});
+            if (!r) return std::unexpected(r.error());
+            fresh = std::move(*r);
             return {};
         });
         if (!read) {
             data.sessionsComplete = false;
             return fail(read.error());
         }
-        data.clients = std::move(clients);
-        totalSessions = static_cast<std::int64_t>(sessions.size());
-        auto list = sessionsInListOrder(std::move(sessions), data.clients);
+        const store::Rows before = std::exchange(data.clients, std::move(clients));
+        const NameOf nameOf = namesOf(data.clients);
+        totalSessions = static_cast<std::int64_t>(versions.size());
+        std::optional<store::Rows> list;
+        if (!changes) {
+            list = inListOrder(std::move(fresh), nameOf);
+        } else if (auto placed = inListOrder(std::move(fresh), nameOf)) {
+            const auto c = listColumnsOf(data.sessions);
+            const auto renamed = renamedClients(before, nameOf);
+            bool named = true;
+            if (c && !renamed.empty())
+                for (auto& row : data.sessions) {
+                    const auto& client = row.values()[c->client];
+                    if (!client.isText() || !renamed.count(client.asText())) continue;
+                    auto it = nameOf.find(client.asText());
+                    if (it == nameOf.end()) named = false;
+                    else row.setAt(c->name, *it->second);
+                }
+            if (named && (!changes->dropped.empty() || !placed->empty())) {
+                list = mergeInto(
+                    data.sessions,
+                    [&](const store::Row& row) {
+                        const store::Value& id = row["id"];
+                        return id.isText() && changes->dropped.count(id.asText()) > 0;
+                    },
+                    std::move(*placed));
+            } else if (named) {
+                list = std::move(data.sessions);
+            }
+        }
         if (!list) {
+            // A session whose client is not in the list just read: read the
+            // joined list, which holds only sessions with their client.
             auto joined = db.query(kAllSessions);
             if (!joined) {
                 data.sessionsComplete = false;
@@ -187,6 +306,7 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
             list = std::move(*joined);
         }
         data.sessions = std::move(*list);
+        data.sessionVersions = std::move(versions);
         data.sessionsComplete = true;
     }
     data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());

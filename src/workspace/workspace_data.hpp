@@ -38,6 +38,11 @@ struct WorkspaceData {
     // The session list was read whole by the last reload that read it; a
     // reload for one client's change may then re-read that client's part only.
     bool sessionsComplete = false;
+    // Every session's id and version as of the last full reload, sorted by
+    // id: the next one reads only the sessions whose version differs. Rows
+    // re-read for one client since are newer than their versions here and
+    // are simply read once more.
+    std::vector<store::RowVersion> sessionVersions;
 };
 
 // The open client card: the selected client (a fresh row after every reload)

@@ -4,7 +4,12 @@
 #include "db/support/pg_fixture.hpp"
 #include "store/binary_copy.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -144,6 +149,61 @@ TEST_F(BinaryCopyTest, WrittenRowsArriveAsWrittenAndABadOneStoresNone) {
     auto n = db->query("SELECT count(*) AS n FROM landing");
     ASSERT_TRUE(n);
     EXPECT_EQ(n->front().integer("n"), 3);
+}
+
+TEST_F(BinaryCopyTest, CopiesRunInsideTheTransactionEvenAsItsFirstStatement) {
+    // now() is the transaction's start: the same in every statement of one
+    // transaction, whichever path runs it.
+    auto done = db->transact([&](Tx& tx) -> std::expected<void, DbError> {
+        auto first = tx.readAll("SELECT now()::text AS t, txid_current() AS x");
+        EXPECT_TRUE(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto second = tx.query("SELECT now()::text AS t, txid_current() AS x");
+        EXPECT_TRUE(second);
+        if (first && second) {
+            EXPECT_EQ(first->front().text("t"), second->front().text("t"));
+            EXPECT_EQ(first->front().integer("x"), second->front().integer("x"));
+        }
+        return {};
+    });
+    EXPECT_TRUE(done);
+}
+
+TEST_F(BinaryCopyTest, RowVersionsShowWhatChangedSinceAnEarlierRead) {
+    auto ids = db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                         " SELECT 'C' || g, '1990-01-01', '12:00', 'X' FROM generate_series(1, 4) g RETURNING id");
+    ASSERT_TRUE(ids);
+    auto versions = [&] {
+        std::vector<RowVersion> out;
+        auto done = db->transact([&](Tx& tx) -> std::expected<void, DbError> {
+            auto v = tx.rowVersions("clients");
+            if (!v) return std::unexpected(v.error());
+            out = std::move(*v);
+            return {};
+        });
+        EXPECT_TRUE(done);
+        return out;
+    };
+    const auto before = versions();
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(before.begin(), before.end()));
+    std::set<std::string> keys;
+    for (const auto& v : before) keys.insert(uuidText(v.id));
+    for (const auto& row : *ids) EXPECT_TRUE(keys.count(row.text("id"))) << row.text("id");
+
+    const std::string changed = (*ids)[0].text("id"), gone = (*ids)[1].text("id");
+    ASSERT_TRUE(db->query("UPDATE clients SET tags = 'x' WHERE id = $1", {changed}));
+    ASSERT_TRUE(db->query("DELETE FROM clients WHERE id = $1", {gone}));
+    ASSERT_TRUE(db->query("INSERT INTO clients (name, birth_date, birth_time, birth_place)"
+                          " VALUES ('New', '1990-01-01', '12:00', 'X')"));
+    const auto after = versions();
+    ASSERT_EQ(after.size(), 4u);
+    std::map<std::string, std::uint32_t> was, now;
+    for (const auto& v : before) was[uuidText(v.id)] = v.version;
+    for (const auto& v : after) now[uuidText(v.id)] = v.version;
+    EXPECT_NE(now.at(changed), was.at(changed));
+    EXPECT_FALSE(now.count(gone));
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_EQ(now.at((*ids)[i].text("id")), was.at((*ids)[i].text("id")));
 }
 
 TEST(BinaryCopyWriter, TakesUuidTextsAsPostgresDoes) {

@@ -73,4 +73,83 @@ TEST_F(SessionReadTest, FullReloadListEqualsTheJoinedOrderedQueryFieldForField) 
     EXPECT_EQ(list[list.size() - 2].text("client_name"), "Ada Renamed");
 }
 
+// The list as a full reload of a new state reads it, every session at once.
+struct ColdRead {
+    Rows sessions;
+    std::int64_t total = 0;
+};
+ColdRead coldRead(Database& db) {
+    WorkspaceState fresh;
+    fresh.db = DbPhase::Ready;
+    reloadWorkspace(db, fresh);
+    return {fresh.slice<WorkspaceData>().sessions, fresh.slice<WorkspaceData>().figures.totalSessions};
+}
+
+TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves) {
+    const std::string ada = addClient("Ada"), ben = addClient("Ben"), cem = addClient("Cem");
+    for (const auto& [client, date, entered, topic] :
+         std::vector<std::tuple<std::string, std::string, std::optional<std::string>, std::string>>{
+             {ada, "2026-03-01", "2026-03-01 10:00:00", "a1"},
+             {ben, "2026-03-01", "2026-03-01 09:00:00", "b1"},
+             {cem, "2026-03-01", std::nullopt, "c1"},
+             {ada, "2026-02-01", "2026-02-01 10:00:00", "a2"},
+             {ben, "2026-01-15", "2026-01-15 10:00:00", "b2"},
+             {cem, "2025-12-01", "2025-12-01 10:00:00", "c2"},
+         })
+        addSession(client, date, entered, topic);
+
+    WorkspaceState s;
+    s.db = DbPhase::Ready;
+    reloadWorkspace(*db, s);
+    auto same = [&](const char* after) {
+        reloadWorkspace(*db, s);  // the list was read whole: only what changed is read now
+        const auto& data = s.slice<WorkspaceData>();
+        const ColdRead cold = coldRead(*db);
+        EXPECT_EQ(data.figures.totalSessions, cold.total) << after;
+        ASSERT_EQ(data.sessions.size(), cold.sessions.size()) << after;
+        for (std::size_t i = 0; i < cold.sessions.size(); ++i) {
+            EXPECT_EQ(data.sessions[i].columns(), cold.sessions[i].columns()) << after << ", row " << i;
+            EXPECT_TRUE(data.sessions[i].values() == cold.sessions[i].values())
+                << after << ", row " << i << ": " << data.sessions[i].text("topic") << " where a cold read has "
+                << cold.sessions[i].text("topic");
+        }
+    };
+    auto run = [&](const std::string& sql, const Params& params = {}) {
+        auto r = db->query(sql, params);
+        ASSERT_TRUE(r) << r.error().message;
+    };
+    same("no change");
+    run("UPDATE sessions SET notes = 'edited', fee = 120 WHERE topic = 'b2'");
+    same("a session edited");
+    run("UPDATE sessions SET session_date = '2026-04-01' WHERE topic = 'c2'");
+    same("a session moved to the top");
+    addSession(ben, "2026-03-01", "2026-03-01 09:30:00", "b3");
+    same("a session between two of its day");
+    run("DELETE FROM sessions WHERE topic = 'a2'");
+    same("a session deleted");
+    run("UPDATE clients SET name = 'Cemile' WHERE id = $1", {cem});
+    same("a client renamed");
+    EXPECT_EQ(s.slice<WorkspaceData>().sessions.front().text("client_name"), "Cemile");
+    run("UPDATE sessions SET client_id = $1 WHERE topic = 'b1'", {ada});
+    same("a session given to another client");
+    addSession(std::nullopt, "2026-05-01", "2026-05-01 10:00:00", "orphan");
+    same("a session without a client");
+    // Rows re-read for one client in between are newer than the versions the
+    // list was read with: read once more, never twice in the list.
+    addSession(ada, "2026-06-01", "2026-06-01 10:00:00", "a3");
+    reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
+    run("UPDATE sessions SET topic = 'a3 edited' WHERE topic = 'a3'");
+    same("a narrowed reload, then a change");
+    run("DELETE FROM clients WHERE id = $1", {ben});
+    same("a client deleted with its sessions");
+    // More new rows than a partial read takes: the whole list is read.
+    run("INSERT INTO sessions (client_id, session_date, topic, fee, created_at)"
+        " SELECT $1, DATE '2020-01-01' + g, 'bulk ' || g, 90, TIMESTAMP '2020-01-01' + g * INTERVAL '1 hour'"
+        " FROM generate_series(1, 700) g",
+        {cem});
+    same("700 new sessions");
+    run("UPDATE sessions SET topic = topic || '.' WHERE topic LIKE 'bulk 1%'");
+    same("111 sessions edited");
+}
+
 }  // namespace

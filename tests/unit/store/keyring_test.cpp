@@ -10,7 +10,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace sl::store;
 
@@ -121,7 +123,14 @@ TEST(Keyring, LockedKeyringIsToldApartFromNotStored) {
 
 TEST(Keyring, LockedInner) {
     if (!std::getenv("SL_KEYRING_LOCK_INNER")) GTEST_SKIP() << "runs inside LockedKeyringIsToldApartFromNotStored";
-    ASSERT_TRUE(keyringStore("starledger-lock-test", "AIzaSy-locked"));
+    // The daemon sets up its unlocked login keyring after it answers; a store
+    // before that asks for a new keyring (a prompt, which fails here).
+    bool stored = false;
+    for (int attempt = 0; attempt < 30 && !stored; ++attempt) {
+        stored = keyringStore("starledger-lock-test", "AIzaSy-locked").has_value();
+        if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(stored);
     ASSERT_EQ(keyringLoad("starledger-lock-test").secret, "AIzaSy-locked");
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
