@@ -7,8 +7,8 @@
 // 34714080) minutes, without a time zone (so the birth time reads as UTC).
 // Prints one line:  alerts N=<n> hits=<h> scan_ms=<t> store_ms=<s>
 //   scan_ms:  transit table + natal positions + scan of all clients;
-//   store_ms: storing every hit into transit_alerts (batched, one
-//             transaction) in a PostgreSQL started like the tests start one
+//   store_ms: storing every hit into transit_alerts (one binary COPY and one
+//             insert, one transaction) in a PostgreSQL started like the tests start one
 //             (private cluster in a temporary folder, fsync off); 0 without
 //             --store. Creating the clients beforehand is not timed.
 // On standard error: the CPU time of the scan (all threads) and of the database

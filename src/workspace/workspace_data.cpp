@@ -272,18 +272,19 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         if (!changes) {
             list = inListOrder(std::move(fresh), nameOf);
         } else if (auto placed = inListOrder(std::move(fresh), nameOf)) {
+            // The rows kept carry their client's new name; a client that is
+            // gone took its sessions with it (they are among the dropped).
             const auto c = listColumnsOf(data.sessions);
             const auto renamed = renamedClients(before, nameOf);
-            bool named = true;
             if (c && !renamed.empty())
                 for (auto& row : data.sessions) {
                     const auto& client = row.values()[c->client];
-                    if (!client.isText() || !renamed.count(client.asText())) continue;
-                    auto it = nameOf.find(client.asText());
-                    if (it == nameOf.end()) named = false;
-                    else row.setAt(c->name, *it->second);
+                    if (client.isText() && renamed.count(client.asText()))
+                        row.setAt(c->name, *nameOf.at(client.asText()));
                 }
-            if (named && (!changes->dropped.empty() || !placed->empty())) {
+            if (changes->dropped.empty() && placed->empty()) {
+                list = std::move(data.sessions);
+            } else {
                 list = mergeInto(
                     data.sessions,
                     [&](const store::Row& row) {
@@ -291,8 +292,6 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
                         return id.isText() && changes->dropped.count(id.asText()) > 0;
                     },
                     std::move(*placed));
-            } else if (named) {
-                list = std::move(data.sessions);
             }
         }
         if (!list) {
