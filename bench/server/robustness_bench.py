@@ -29,15 +29,10 @@ import tempfile
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program import start  # noqa: E402
+
 MB = 1 << 20
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def pct(values, p):
@@ -48,14 +43,8 @@ def pct(values, p):
 
 class Run:
     def __init__(self, exe, data_dir):
-        self.port = free_port()
-        self.proc = subprocess.Popen([exe, "--serve", "--port", str(self.port), "--data-dir", data_dir],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline()
-        m = re.search(r"\?token=([0-9a-f]{64})", line)
-        if not m:
-            raise SystemExit("no address printed: " + line)
-        self.cookie = f"sl_session_{self.port}={m.group(1)}"
+        self.proc, self.port, token = start(exe, data_dir)
+        self.cookie = f"sl_session_{self.port}={token}"
         self.conn = None
 
     def request(self, method, path, body=None, timeout=120):

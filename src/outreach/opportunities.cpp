@@ -350,4 +350,14 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
     return groups;
 }
 
+const Opportunity* findOpportunity(const std::vector<OpportunityGroup>& groups, std::string_view key) {
+    for (const auto& g : groups) {
+        for (const auto& o : g.ups)
+            if (o.key == key) return &o;
+        for (const auto& o : g.pasts)
+            if (o.key == key) return &o;
+    }
+    return nullptr;
+}
+
 }  // namespace sl::outreach

@@ -72,6 +72,10 @@ struct OpportunityGroup {
     std::string currency = "$";  // the client's display currency
 };
 
+// The opportunity with `key` among the groups' upcoming and past items; null
+// when none has it.
+const Opportunity* findOpportunity(const std::vector<OpportunityGroup>& groups, std::string_view key);
+
 // Lifetime value: every session's fee (0 when drawn from a package or
 // missing) plus every package's price, added as plain numbers across
 // currencies. Display currency: the symbol met most often among the client's

@@ -90,16 +90,6 @@ const OutreachClient* loadedClient(const OutreachState& st, std::string_view id)
     return nullptr;
 }
 
-const Opportunity* findOpportunity(const std::vector<OpportunityGroup>& groups, std::string_view key) {
-    for (const auto& g : groups) {
-        for (const auto& o : g.ups)
-            if (o.key == key) return &o;
-        for (const auto& o : g.pasts)
-            if (o.key == key) return &o;
-    }
-    return nullptr;
-}
-
 std::string alertIdOf(ActionContext& cx) {
     std::string id = cx.form.get("id");
     if (!isUuid(id)) throw BadRequest("not an alert id");

@@ -45,16 +45,6 @@ std::vector<billing::Package> typedPackages(const WorkspaceState& s) {
     return out;
 }
 
-const Opportunity* findOpportunity(const std::vector<OpportunityGroup>& groups, std::string_view key) {
-    for (const auto& g : groups) {
-        for (const auto& o : g.ups)
-            if (o.key == key) return &o;
-        for (const auto& o : g.pasts)
-            if (o.key == key) return &o;
-    }
-    return nullptr;
-}
-
 // ---- routes ----------------------------------------------------------------
 
 struct DraftJob {
