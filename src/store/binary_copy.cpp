@@ -148,6 +148,14 @@ std::optional<Value> fieldValue(unsigned oid, const char* p, std::int32_t n) {
     }
 }
 
+// A (uuid, xid) pair of fields as a RowVersion; false for other sizes.
+bool readVersion(const char* id, std::int32_t idSize, const char* xid, std::int32_t xidSize, RowVersion& out) {
+    if (idSize != 16 || xidSize != 4) return false;
+    std::memcpy(out.id.data(), id, 16);
+    out.version = bigEndian<std::uint32_t>(xid);
+    return true;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -279,13 +287,6 @@ bool BinaryCopyReader::row(const Field* fields, std::string& error) {
         values.push_back(std::move(*v));
     }
     m_rows.emplace_back(m_columns, std::move(values));
-    return true;
-}
-
-bool readVersion(const char* id, std::int32_t idSize, const char* xid, std::int32_t xidSize, RowVersion& out) {
-    if (idSize != 16 || xidSize != 4) return false;
-    std::memcpy(out.id.data(), id, 16);
-    out.version = bigEndian<std::uint32_t>(xid);
     return true;
 }
 

@@ -108,8 +108,6 @@ private:
     bool row(const Field* fields, std::string& error) override;
     std::vector<RowVersion> m_versions;
 };
-// Reads a (uuid, xid) pair of fields into `out`; false for other sizes.
-bool readVersion(const char* id, std::int32_t idSize, const char* xid, std::int32_t xidSize, RowVersion& out);
 
 // The UUID key of a RowVersion from the UUID's text; nullopt for another text.
 std::optional<std::array<unsigned char, 16>> uuidBytes(std::string_view text);

@@ -46,7 +46,7 @@ constexpr std::string_view kAllSessions =
     "SELECT s.*, c.name as client_name FROM sessions s JOIN clients c ON s.client_id = c.id "
     "ORDER BY s.session_date DESC, s.created_at DESC NULLS LAST, s.id DESC";  // kSessionsNewestFirst
 // The full read without the join and without ORDER BY: the names come from
-// the client list this reload has just read (sessionsInListOrder), and the
+// the client list this reload has just read (inListOrder), and the
 // order is made here. With the join and the sort PostgreSQL builds 20,000
 // wide rows and sorts them on disk once they pass work_mem; the two columns
 // (client_name last, as above) keep every row the same as the joined one.
