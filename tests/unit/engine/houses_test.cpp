@@ -225,6 +225,28 @@ TEST(Houses, HouseOf) {
     EXPECT_EQ(houseOf(123, degenerate), 1);
 }
 
+// A longitude exactly on a cusp opens that cusp's house, for every cusp and
+// system: the preceding house ends just before it. Charts at 51.5 N and
+// 33.9 S, and one at 40 N whose Midheaven lies in Capricorn (so cusp 10 sits
+// below cusp 1 in longitude and the houses wrap past 0 Aries).
+TEST(Houses, HouseOfALongitudeOnEachCusp) {
+    const std::pair<double, double> charts[] = {{0, 51.5}, {300, -33.9}, {275, 40}};
+    for (const auto& [ramc, lat] : charts) {
+        const ChartAngles a = anglesFromRamc(ramc, 23.4392911, lat);
+        for (std::string_view system : kHouseSystems) {
+            const HouseResult h = houseCusps(a, lat, system);
+            ASSERT_EQ(h.system, system);
+            for (int k = 0; k < 12; ++k) {
+                const double cusp = h.cusps[k];
+                EXPECT_EQ(houseOf(cusp, h.cusps), k + 1) << system << " ramc " << ramc << " cusp " << k + 1;
+                // 1e-9 deg before the cusp: still the previous house.
+                EXPECT_EQ(houseOf(norm360(cusp - 1e-9), h.cusps), k == 0 ? 12 : k)
+                    << system << " ramc " << ramc << " before cusp " << k + 1;
+            }
+        }
+    }
+}
+
 // Against Swiss Ephemeris' own house routine (swe_houses_armc) with the same
 // RAMC and obliquity, over a grid of latitudes and sidereal angles.
 // Placidus here takes exactly 20 semi-arc steps while Swiss Ephemeris
