@@ -129,15 +129,18 @@ TEST(LunarPoints, AgreeWithSwetestToHalfAnArcSecond) {
     EXPECT_EQ(signIndex(blackMoonLilith(951825600000.0)), 9);  // Capricorn, not Sagittarius
 }
 
+// Declinations of the true equator of date: swe_calc_ut with SEFLG_SWIEPH |
+// SEFLG_EQUATORIAL (swetest -fPd), within 0.1 arc-second, on three dates
+// (the mean obliquity left them up to the nutation in obliquity, ~9", off).
 TEST(Declinations, MatchSwissEphemerisEquatorial) {
-    // With the mean obliquity the declination differs from Swiss
-    // Ephemeris' true-equator value by the nutation in obliquity (< 0.003 deg).
-    const UtcMs t = 644230800000.0;
-    const auto list = declinations(t);
-    ASSERT_EQ(list.size(), 10u);
     const int ipl[] = {SE_SUN, SE_MOON, SE_MERCURY, SE_VENUS, SE_MARS, SE_JUPITER, SE_SATURN, SE_URANUS, SE_NEPTUNE, SE_PLUTO};
-    for (std::size_t i = 0; i < list.size(); ++i)
-        EXPECT_NEAR(list[i].dec, test::sweCalc(ipl[i], t, SEFLG_SWIEPH | SEFLG_EQUATORIAL).lat, 0.005) << list[i].key;
+    for (UtcMs t : {-2208988800000.0, 644230800000.0, 4102444740000.0}) {
+        const auto list = declinations(t);
+        ASSERT_EQ(list.size(), 10u);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_NEAR(list[i].dec, test::sweCalc(ipl[i], t, SEFLG_SWIEPH | SEFLG_EQUATORIAL).lat, 0.1 / 3600)
+                << list[i].key << " " << t;
+    }
 }
 
 TEST(Declinations, ContactsAndOutOfBounds) {
