@@ -23,16 +23,7 @@ namespace {
 
 // Every client's next ideal window from the published alert list.
 void loadNextWindows(store::Database& db, WorkspaceState& s) {
-    auto& windows = s.slice<JournalState>().nextWindows;
-    windows.clear();
-    const store::Rows alerts = db.transitAlerts();
-    const std::int64_t now = s.clock.nowUtcMs();
-    for (const auto& row : alerts) {
-        if (!row.has("client_id") || !row.has("target_date")) continue;
-        std::string id = row.text("client_id");
-        if (windows.contains(id)) continue;
-        if (auto w = nextIdealWindow(alerts, id, now)) windows.emplace(std::move(id), *w);
-    }
+    s.slice<JournalState>().nextWindows = nextIdealWindows(db.transitAlerts(), s.clock.nowUtcMs());
 }
 
 void applyJournalFields(JournalForm& f, const workspace::Form& form) {

@@ -40,7 +40,7 @@ struct JournalState {
     SellForm sell;
     // Each client's next ideal window (earliest listed transit alert ahead),
     // taken from the published alert list by every reload.
-    std::map<std::string, store::CalendarDate, std::less<>> nextWindows;
+    NextWindows nextWindows;
 };
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring);

@@ -49,17 +49,34 @@ std::optional<std::string> choosePackage(std::span<const Package> loadOrder, con
     return best->id;
 }
 
-std::optional<store::CalendarDate> nextIdealWindow(std::span<const store::Row> alerts, std::string_view clientId,
-                                                   std::int64_t nowMs) {
-    std::optional<store::CalendarDate> best;
+NextWindows nextIdealWindows(std::span<const store::Row> alerts, std::int64_t nowMs) {
+    NextWindows windows;
+    // The published rows share one column list: the two fields are found
+    // once per list, not once per row.
+    const std::vector<std::string>* columns = nullptr;
+    std::size_t clientAt = 0, targetAt = 0;
     for (const auto& row : alerts) {
-        if (!row.has("client_id") || !row.has("target_date")) continue;
-        if (row.text("client_id") != clientId) continue;
-        auto target = row.optDate("target_date");
-        if (!target || target->utcMillis() < nowMs) continue;
-        if (!best || *target < *best) best = target;
+        if (&row.columns() != columns) {
+            columns = &row.columns();
+            const auto at = [&](std::string_view name) {
+                return static_cast<std::size_t>(std::find(columns->begin(), columns->end(), name) - columns->begin());
+            };
+            clientAt = at("client_id");
+            targetAt = at("target_date");
+        }
+        if (clientAt >= row.size() || targetAt >= row.size()) continue;
+        const store::Value& client = row.values()[clientAt];
+        const store::Value& target = row.values()[targetAt];
+        if (client.isNull() || target.isNull()) continue;
+        const store::CalendarDate day = target.asDate();
+        if (day.utcMillis() < nowMs) continue;
+        std::string id = client.asText();
+        if (id.empty()) continue;
+        auto it = windows.find(id);
+        if (it == windows.end()) windows.emplace(std::move(id), day);
+        else if (day < it->second) it->second = day;
     }
-    return best;
+    return windows;
 }
 
 std::span<const PackagePreset> packagePresets() {
