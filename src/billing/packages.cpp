@@ -51,26 +51,14 @@ std::optional<std::string> choosePackage(std::span<const Package> loadOrder, con
 
 NextWindows nextIdealWindows(std::span<const store::Row> alerts, std::int64_t nowMs) {
     NextWindows windows;
-    // The published rows share one column list: the two fields are found
-    // once per list, not once per row.
-    const std::vector<std::string>* columns = nullptr;
-    std::size_t clientAt = 0, targetAt = 0;
+    store::ColumnPlaces<2> at{{"client_id", "target_date"}};
     for (const auto& row : alerts) {
-        if (&row.columns() != columns) {
-            columns = &row.columns();
-            const auto at = [&](std::string_view name) {
-                return static_cast<std::size_t>(std::find(columns->begin(), columns->end(), name) - columns->begin());
-            };
-            clientAt = at("client_id");
-            targetAt = at("target_date");
-        }
-        if (clientAt >= row.size() || targetAt >= row.size()) continue;
-        const store::Value& client = row.values()[clientAt];
-        const store::Value& target = row.values()[targetAt];
-        if (client.isNull() || target.isNull()) continue;
-        const store::CalendarDate day = target.asDate();
+        const store::Value* client = at.field(row, 0);
+        const store::Value* target = at.field(row, 1);
+        if (!client || !target || client->isNull() || target->isNull()) continue;
+        const store::CalendarDate day = target->asDate();
         if (day.utcMillis() < nowMs) continue;
-        std::string id = client.asText();
+        std::string id = client->asText();
         if (id.empty()) continue;
         auto it = windows.find(id);
         if (it == windows.end()) windows.emplace(std::move(id), day);
