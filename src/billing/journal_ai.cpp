@@ -79,8 +79,10 @@ void analyseSession(ActionContext& cx) {
         in.sessionDate = session.session_date.iso();
         in.topic = session.topic;
         in.alerts = clientAlerts(cx.database(), session.client_id);
+        // Sessions that were held: a booked appointment is not a prior session.
         for (const auto& r : sessions)  // newest first, as loaded
-            if (ai::promptText(r, "client_id") == session.client_id && ai::promptText(r, "id") != id)
+            if (ai::promptText(r, "client_id") == session.client_id && ai::promptText(r, "id") != id &&
+                ai::promptText(r, "appt_status").empty())
                 in.priorTopics.push_back(ai::promptText(r, "topic"));
         in.nextFocus = session.next_session_focus;
         in.notes = session.notes;

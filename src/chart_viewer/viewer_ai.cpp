@@ -38,6 +38,7 @@ std::string vs(std::string_view glyph) { return std::string(glyph) + "\uFE0E"; }
 ai::ChartContext contextOf(const ChartView& v) {
     ai::ChartContext c;
     c.clientName = v.nameA ? *v.nameA : trim(v.title.substr(0, v.title.find("·")));
+    if (v.synastry() && v.nameB) c.partnerName = *v.nameB;
     const auto last = v.title.rfind("·");
     c.chartKind = last == std::string::npos ? "" : trim(v.title.substr(last + strlen("·")));
     return c;
@@ -132,7 +133,8 @@ std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const Chart
     if (st.focus && st.focus->type == "body") {
         if (auto p = focusPoint(v, st.focus->id)) {
             ai::PlacementInput in;
-            in.transiting = p->transiting;
+            in.transiting = p->transiting && !v.synastry();
+            in.partner = p->transiting && v.synastry();
             in.name = p->name;
             in.sign = signName(signOf(p->longitude));
             in.degree = wholeDeg(p->longitude);
@@ -148,8 +150,10 @@ std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const Chart
         auto a = focusPoint(v, st.focus->a), b = focusPoint(v, st.focus->b);
         if (a && b) {
             ai::AspectInput in;
-            in.aTransiting = a->transiting;
-            in.bTransiting = b->transiting;
+            in.aTransiting = a->transiting && !v.synastry();
+            in.bTransiting = b->transiting && !v.synastry();
+            in.aPartner = a->transiting && v.synastry();
+            in.bPartner = b->transiting && v.synastry();
             in.a = a->name;
             in.signA = signName(signOf(a->longitude));
             in.b = b->name;
