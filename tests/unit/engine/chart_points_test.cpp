@@ -214,8 +214,47 @@ TEST(Asteroids, FromTheSecondTableOnly) {
     }
     EXPECT_TRUE(asteroidPositions(-2208988800000.0 - 1).empty());
     EXPECT_TRUE(asteroidPositions(4102444800000.0 + 1).empty());
-    // At the very first sample the -12 h lookup fails: never retrograde.
-    for (const auto& a : asteroidPositions(-2208988800000.0)) EXPECT_FALSE(a.retro);
+    // At the very first sample the motion test looks 12 h before the table:
+    // the library answers there.
+    const UtcMs first = -2208988800000.0;
+    const auto atFirst = asteroidPositions(first);
+    ASSERT_EQ(atFirst.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const bool ref = wrap180(test::sweCalc(ipl[i], first + 43200000).lon - test::sweCalc(ipl[i], first - 43200000).lon) < 0;
+        EXPECT_EQ(atFirst[i].retro, ref) << atFirst[i].key;
+    }
+}
+
+// The tables' first and last day, where the spline would need samples beyond
+// the table. Reference: swetest -edir/usr/share/libswe/ephe -b<date>
+// -ut<time> -p02I -fPls -head (Sun, Mercury, Vesta: longitude, speed; the
+// sign of the speed gives the motion). Within the table's normal error
+// (0.001 deg); before, the clamped end samples put the Sun 4.5' and Mercury
+// 5-7' off and turned a retrograde Vesta direct on 2099-12-31.
+TEST(EphemerisTableEnds, FirstAndLastDayWithinTheTablesError) {
+    struct Case {
+        const char* when;
+        UtcMs t;
+        double sun, mercury, vesta;
+        bool vestaRetro;
+    };
+    const Case cases[] = {
+        {"1900-01-01 06:00", -2208967200000.0, 280.4083241, 259.3177473, 17.3852950, false},
+        {"1900-01-01 12:00", -2208945600000.0, 280.6632879, 259.6393502, 17.4353178, false},
+        {"1900-01-02 12:00", -2208859200000.0, 281.6831370, 260.9411479, 17.6384842, false},
+        {"2099-12-31 12:00", 4102401600000.0, 280.0949931, 287.1951825, 61.1033351, true},
+        {"2099-12-31 23:00", 4102441200000.0, 280.5619727, 287.9385573, 61.0481997, true},
+    };
+    for (const Case& c : cases) {
+        const BodyPositions p = bodyPositions(c.t);
+        EXPECT_LE(std::abs(wrap180(p[0].longitude - c.sun)), 0.001) << c.when << " Sun " << p[0].longitude;
+        EXPECT_LE(std::abs(wrap180(p[2].longitude - c.mercury)), 0.001) << c.when << " Mercury " << p[2].longitude;
+        const auto asteroids = asteroidPositions(c.t);
+        ASSERT_EQ(asteroids.size(), 5u) << c.when;
+        EXPECT_EQ(asteroids[4].key, "Vesta");
+        EXPECT_LE(std::abs(wrap180(asteroids[4].lon - c.vesta)), 0.001) << c.when << " Vesta " << asteroids[4].lon;
+        EXPECT_EQ(asteroids[4].retro, c.vestaRetro) << c.when;
+    }
 }
 
 TEST(WheelExtras, ConditionsAndOrder) {
