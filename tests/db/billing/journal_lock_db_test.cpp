@@ -41,7 +41,6 @@ protected:
         ASSERT_TRUE(db);
         ws.setDatabase([this] { return db.get(); });
         ClientsWiring wiring;
-        wiring.database = [this] { return db.get(); };
         wiring.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
         registerClients(shell, wiring);
         sl::billing::registerBilling(shell, {[this] { return db.get(); }});
