@@ -155,6 +155,15 @@ EclipticPosition asteroidPosition(Asteroid a, UtcMs t) {
     return {norm360(xx[0]), xx[1]};
 }
 
+double lunarPointLongitude(LunarPoint point, UtcMs t) {
+    const int32 ipl = point == LunarPoint::MeanNode ? SE_MEAN_NODE
+                      : point == LunarPoint::TrueNode ? SE_TRUE_NODE
+                                                      : SE_MEAN_APOG;
+    double xx[6];
+    calc(ipl, t, 0, xx);
+    return norm360(xx[0]);
+}
+
 // swe_sidtime(jd) would recompute Delta T, the nutation series and the
 // obliquity on every call. SE_ECL_NUT hands back the same true obliquity and
 // nutation in longitude (the identical IAU series at the identical
