@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     workspace.edit([&](sl::workspace::WorkspaceState& s) {
         s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
         s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
+        if (const auto& kept = preferences.recovery()) s.preferencesKeptAs = kept->keptAs.filename().string();
     });
     sl::workspace::registerShell(shell, sl::app::languageSupport(),
                                  sl::workspace::preferenceBackedStore(preferences, apiKey));
