@@ -89,7 +89,9 @@ bool backupDue(std::optional<std::int64_t> newestMs, std::int64_t nowMs) {
 std::expected<fs::path, std::string> writeBackupFile(const fs::path& folder, const std::string& fileName,
                                                      const std::string& contents) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // A folder made here is the owner's alone; a chosen existing one keeps
+    // its permissions (the files are 0600 either way).
+    if (fs::create_directories(folder, ec) && !ec) fs::permissions(folder, fs::perms::owner_all, ec);
     if (ec) return std::unexpected("cannot create " + folder.string() + ": " + ec.message());
     const fs::path target = folder / fileName;
     const fs::path temp = folder / ("." + fileName + ".tmp");
