@@ -58,7 +58,8 @@ int runAtlasCommand(int argc, char** argv) {
         return 2;
     }
     nlohmann::json out = nlohmann::json::array();
-    for (const atlas::Place* p : atlas::Atlas::builtIn().search(query, limit)) {
+    for (const atlas::Place& place : atlas::Atlas::builtIn().search(query, limit)) {
+        const atlas::Place* p = &place;
         out.push_back({{"name", p->name},
                        {"region", p->region},
                        {"country", atlas::countryName(p->countryCode)},

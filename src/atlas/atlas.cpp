@@ -43,15 +43,36 @@ bool matchesWordStart(std::string_view field, std::string_view narrow) {
 
 }  // namespace
 
-std::expected<Atlas, std::string> Atlas::parse(std::string_view table) {
+std::expected<Atlas, std::string> Atlas::parse(std::string table) {
+    auto a = index(table);
+    if (!a) return a;
+    // The index keeps offsets, so the moved copy serves it unchanged; the
+    // views of zone and region names are re-pointed at it.
+    const char* before = table.data();
+    a->m_owned = std::move(table);
+    a->m_text = a->m_owned;
+    auto rebase = [&](std::string_view v) {
+        return std::string_view(a->m_owned.data() + (v.data() - before), v.size());
+    };
+    for (auto& z : a->m_zones) z = rebase(z);
+    for (auto& r : a->m_regions)
+        if (!r.empty()) r = rebase(r);
+    return a;
+}
+
+std::expected<Atlas, std::string> Atlas::index(std::string_view table) {
     Atlas a;
-    std::vector<std::string> zones, regions;
+    a.m_text = table;
+    a.m_regions.push_back({});
+    const char* base = table.data();
+    auto offsetOf = [&](std::string_view v) { return static_cast<std::uint32_t>(v.data() - base); };
     std::size_t lineNo = 0;
     std::size_t expected = 0;
-    while (!table.empty()) {
-        const std::size_t nl = table.find('\n');
-        const std::string_view line = table.substr(0, nl);
-        table.remove_prefix(nl == std::string_view::npos ? table.size() : nl + 1);
+    std::string_view rest = table;
+    while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view line = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
         ++lineNo;
         if (line.empty()) continue;
         const auto f = splitTabs(line);
@@ -61,74 +82,110 @@ std::expected<Atlas, std::string> Atlas::parse(std::string_view table) {
         if (lineNo == 1) {
             if (f.size() != 2 || f[0] != "starledger-atlas 1" || !number(f[1], expected))
                 return fail("not an atlas table");
-            a.m_places.reserve(expected);
+            a.m_rows.reserve(expected);
         } else if (f[0] == "Z" && f.size() == 2) {
-            zones.emplace_back(f[1]);
+            a.m_zones.push_back(f[1]);
         } else if (f[0] == "R" && f.size() == 2) {
-            regions.emplace_back(f[1]);
+            a.m_regions.push_back(f[1]);
         } else if (f[0] == "P" && f.size() == 9) {
-            Place p;
-            p.name = std::string(f[1]);
-            for (std::size_t s = 0; !f[2].empty();) {
-                const std::size_t bar = f[2].find('|', s);
-                p.alternates.emplace_back(f[2].substr(s, bar == std::string_view::npos ? bar : bar - s));
-                if (bar == std::string_view::npos) break;
-                s = bar + 1;
-            }
-            p.countryCode = std::string(f[3]);
+            Row r{};
             int region = -1, zone = -1;
             long lat = 0, lon = 0;
             if (!number(f[4], region) || !number(f[5], lat) || !number(f[6], lon) || !number(f[7], zone) ||
-                !number(f[8], p.population))
+                !number(f[8], r.population))
                 return fail("bad number");
-            if (region >= static_cast<int>(regions.size()) || zone < 0 || zone >= static_cast<int>(zones.size()))
+            if (region < -1 || region + 1 >= static_cast<int>(a.m_regions.size()) || zone < 0 ||
+                zone >= static_cast<int>(a.m_zones.size()))
                 return fail("index out of range");
-            if (region >= 0) p.region = regions[static_cast<std::size_t>(region)];
-            p.zone = zones[static_cast<std::size_t>(zone)];
-            p.latitude = static_cast<double>(lat) / 1e5;
-            p.longitude = static_cast<double>(lon) / 1e5;
-            if (p.latitude < -90 || p.latitude > 90 || p.longitude < -180 || p.longitude > 180)
+            if (lat < -9000000 || lat > 9000000 || lon < -18000000 || lon > 18000000)
                 return fail("coordinates out of range");
-            a.m_places.push_back(std::move(p));
+            if (f[1].empty() || f[1].size() > 0xFFFF || f[2].size() > 0xFFFF) return fail("bad name");
+            if (f[3].size() != 2) return fail("bad country code");
+            r.name = offsetOf(f[1]);
+            r.nameLength = static_cast<std::uint16_t>(f[1].size());
+            r.alternates = offsetOf(f[2]);
+            r.alternatesLength = static_cast<std::uint16_t>(f[2].size());
+            r.region = static_cast<std::uint16_t>(region + 1);
+            r.zone = static_cast<std::uint16_t>(zone);
+            r.latitude = static_cast<std::int32_t>(lat);
+            r.longitude = static_cast<std::int32_t>(lon);
+            r.country[0] = f[3][0];
+            r.country[1] = f[3][1];
+            a.m_rows.push_back(r);
         } else {
             return fail("unknown line");
         }
     }
     if (lineNo == 0) return std::unexpected("empty atlas table");
-    if (a.m_places.size() != expected) return std::unexpected("atlas table is cut short");
+    if (a.m_rows.size() != expected) return std::unexpected("atlas table is cut short");
+    if (a.m_zones.size() > 0xFFFF || a.m_regions.size() > 0xFFFF) return std::unexpected("atlas table too large");
 
     // Index: every name and alternate from its start and from each later word.
-    std::unordered_map<std::string, std::string> foldedRegion, foldedCountry;
-    a.m_foldedRegion.reserve(a.m_places.size());
-    a.m_foldedCountry.reserve(a.m_places.size());
-    a.m_keys.reserve(a.m_places.size() * 2);
-    for (std::uint32_t i = 0; i < a.m_places.size(); ++i) {
-        const Place& p = a.m_places[i];
-        auto& r = foldedRegion[p.region];
-        if (r.empty() && !p.region.empty()) r = foldForSearch(p.region);
-        a.m_foldedRegion.push_back(r);
-        auto& c = foldedCountry[p.countryCode];
-        if (c.empty()) c = foldForSearch(p.countryCode) + " " + foldForSearch(countryName(p.countryCode));
-        a.m_foldedCountry.push_back(c);
+    std::unordered_map<std::string, std::uint32_t> regionSlot, countrySlot;
+    a.m_foldedPlaces.push_back("");
+    a.m_regionOf.reserve(a.m_rows.size());
+    a.m_countryOf.reserve(a.m_rows.size());
+    a.m_keys.reserve(a.m_rows.size() * 3 / 2);
+    auto slot = [&](std::unordered_map<std::string, std::uint32_t>& slots, const std::string& key, auto folded) {
+        auto [it, fresh] = slots.try_emplace(key, 0u);
+        if (fresh) {
+            it->second = static_cast<std::uint32_t>(a.m_foldedPlaces.size());
+            a.m_foldedPlaces.push_back(folded());
+        }
+        return it->second;
+    };
+    for (std::uint32_t i = 0; i < a.m_rows.size(); ++i) {
+        const Row& r = a.m_rows[i];
+        const std::string region(a.m_regions[r.region]);
+        const std::string code(r.country, 2);
+        a.m_regionOf.push_back(region.empty() ? 0u : slot(regionSlot, region, [&] { return foldForSearch(region); }));
+        a.m_countryOf.push_back(slot(countrySlot, code, [&] {
+            return foldForSearch(code) + " " + foldForSearch(countryName(code));
+        }));
 
         auto addName = [&](std::string_view name) {
             const std::string folded = foldForSearch(name);
             if (folded.empty()) return;
-            const auto base = static_cast<std::uint32_t>(a.m_folded.size());
+            const auto at = static_cast<std::uint32_t>(a.m_folded.size());
             a.m_folded += folded;
-            a.m_keys.push_back({base, static_cast<std::uint32_t>(folded.size()), i, false});
+            a.m_keys.push_back({at, static_cast<std::uint32_t>(folded.size()), 0u, i});
             for (std::size_t s = folded.find(' '); s != std::string::npos; s = folded.find(' ', s + 1))
-                a.m_keys.push_back({base + static_cast<std::uint32_t>(s + 1),
-                                    static_cast<std::uint32_t>(folded.size() - s - 1), i, true});
+                a.m_keys.push_back({at + static_cast<std::uint32_t>(s + 1),
+                                    static_cast<std::uint32_t>(folded.size() - s - 1), 1u, i});
         };
-        addName(p.name);
-        for (const auto& alt : p.alternates) addName(alt);
+        addName(a.text(r.name, r.nameLength));
+        std::string_view alts = a.text(r.alternates, r.alternatesLength);
+        while (!alts.empty()) {
+            const std::size_t bar = alts.find('|');
+            addName(alts.substr(0, bar));
+            alts.remove_prefix(bar == std::string_view::npos ? alts.size() : bar + 1);
+        }
     }
+    a.m_folded.shrink_to_fit();
     std::sort(a.m_keys.begin(), a.m_keys.end(), [&](const Key& x, const Key& y) {
         const int c = a.keyText(x).compare(a.keyText(y));
         return c != 0 ? c < 0 : x.place < y.place;
     });
     return a;
+}
+
+Place Atlas::place(std::size_t i) const {
+    const Row& r = m_rows.at(i);
+    Place p;
+    p.name = std::string(text(r.name, r.nameLength));
+    std::string_view alts = text(r.alternates, r.alternatesLength);
+    while (!alts.empty()) {
+        const std::size_t bar = alts.find('|');
+        p.alternates.emplace_back(alts.substr(0, bar));
+        alts.remove_prefix(bar == std::string_view::npos ? alts.size() : bar + 1);
+    }
+    p.region = std::string(m_regions[r.region]);
+    p.countryCode = std::string(r.country, 2);
+    p.latitude = static_cast<double>(r.latitude) / 1e5;
+    p.longitude = static_cast<double>(r.longitude) / 1e5;
+    p.zone = std::string(m_zones[r.zone]);
+    p.population = r.population;
+    return p;
 }
 
 namespace {
@@ -138,7 +195,7 @@ const Atlas* g_builtIn = nullptr;
 
 const Atlas& Atlas::builtIn() {
     std::call_once(g_builtInOnce, [] {
-        auto parsed = parse(std::string_view(sl_atlas_table, static_cast<std::size_t>(sl_atlas_table_end - sl_atlas_table)));
+        auto parsed = index(std::string_view(sl_atlas_table, static_cast<std::size_t>(sl_atlas_table_end - sl_atlas_table)));
         if (!parsed) std::abort();  // the build embedded a table of another layout
         g_builtIn = new Atlas(std::move(*parsed));
     });
@@ -147,13 +204,13 @@ const Atlas& Atlas::builtIn() {
 
 void Atlas::warm() { (void)builtIn(); }
 
-std::vector<const Place*> Atlas::search(std::string_view text, std::size_t limit) const {
-    std::vector<const Place*> out;
-    const std::size_t comma = text.find(',');
-    const std::string query = foldForSearch(text.substr(0, comma));
+std::vector<Place> Atlas::search(std::string_view typed, std::size_t limit) const {
+    std::vector<Place> out;
+    const std::size_t comma = typed.find(',');
+    const std::string query = foldForSearch(typed.substr(0, comma));
     std::vector<std::string> narrows;
     if (comma != std::string_view::npos) {
-        std::string_view rest = text.substr(comma + 1);
+        std::string_view rest = typed.substr(comma + 1);
         while (!rest.empty()) {
             const std::size_t c = rest.find(',');
             std::string n = foldForSearch(rest.substr(0, c));
@@ -176,18 +233,19 @@ std::vector<const Place*> Atlas::search(std::string_view text, std::size_t limit
         const std::uint32_t i = it->place;
         bool keep = true;
         for (const auto& n : narrows)
-            if (!matchesWordStart(m_foldedRegion[i], n) && !matchesWordStart(m_foldedCountry[i], n)) {
+            if (!matchesWordStart(m_foldedPlaces[m_regionOf[i]], n) &&
+                !matchesWordStart(m_foldedPlaces[m_countryOf[i]], n)) {
                 keep = false;
                 break;
             }
-        if (keep) hits.push_back({it->wordStart, i});
+        if (keep) hits.push_back({it->wordStart != 0, i});
     }
     std::sort(hits.begin(), hits.end());
     std::vector<std::uint32_t> seen;
     for (const Hit& h : hits) {
         if (std::find(seen.begin(), seen.end(), h.place) != seen.end()) continue;
         seen.push_back(h.place);
-        out.push_back(&m_places[h.place]);
+        out.push_back(place(h.place));
         if (out.size() == limit) break;
     }
     return out;

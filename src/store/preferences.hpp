@@ -32,6 +32,8 @@ inline constexpr std::string_view astrologerName = "starledger-astrologer-name";
 inline constexpr std::string_view taxConfig = "starledger-tax-config";
 inline constexpr std::string_view monthlyTarget = "starledger-monthly-target";
 inline constexpr std::string_view houseSystem = "starledger-house-system";
+// Where the birthplace search looks: "atlas" (on this computer) or "online".
+inline constexpr std::string_view geocoder = "starledger-geocoder";
 inline constexpr std::string_view aspectOrbs = "starledger-aspect-orbs";
 inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
 // The tzdata release last seen and every client's birth instant under it.
@@ -88,6 +90,7 @@ struct Preferences {
     TaxConfig taxConfig;
     MonthlyTarget monthlyTarget;
     std::string houseSystem = "placidus";
+    std::string geocoder = "atlas";  // "atlas" | "online"
     AspectOrbs aspectOrbs = defaultAspectOrbs();
     DismissedOps dismissedOps;
     bool operator==(const Preferences&) const = default;
@@ -138,6 +141,7 @@ public:
     // The immediate writes.
     std::expected<void, std::string> storeLang(std::string_view code);
     std::expected<void, std::string> storeHouseSystem(std::string_view system);
+    std::expected<void, std::string> storeGeocoder(std::string_view geocoder);
     std::expected<void, std::string> storeAspectOrbs(const AspectOrbs& orbs);
     std::expected<void, std::string> storeDismissedOps(const DismissedOps& ops);
     // The panel's Save: astrologer name (trimmed), house system, model

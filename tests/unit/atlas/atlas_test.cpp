@@ -74,11 +74,11 @@ TEST(AtlasBuiltIn, FirstMatchCarriesTheRightZone) {
     for (const auto& c : cases) {
         const auto hits = a.search(c.query, 5);
         ASSERT_FALSE(hits.empty()) << c.query;
-        EXPECT_EQ(hits[0]->name, c.name) << c.query;
-        EXPECT_EQ(hits[0]->countryCode, c.countryCode) << c.query;
-        EXPECT_EQ(hits[0]->zone, c.zone) << c.query;
+        EXPECT_EQ(hits[0].name, c.name) << c.query;
+        EXPECT_EQ(hits[0].countryCode, c.countryCode) << c.query;
+        EXPECT_EQ(hits[0].zone, c.zone) << c.query;
         if (c.region) {
-            EXPECT_EQ(hits[0]->region, c.region) << c.query;
+            EXPECT_EQ(hits[0].region, c.region) << c.query;
         }
     }
 }
@@ -92,27 +92,27 @@ TEST(AtlasBuiltIn, OrderAndLimits) {
     // a later word ("West Springfield"), again largest first.
     std::size_t firstLater = springs.size();
     for (std::size_t i = 0; i < springs.size(); ++i)
-        if (foldForSearch(springs[i]->name).rfind("springfield", 0) != 0) {
+        if (foldForSearch(springs[i].name).rfind("springfield", 0) != 0) {
             firstLater = i;
             break;
         }
     for (std::size_t i = 1; i < springs.size(); ++i) {
         if (i == firstLater) continue;
-        EXPECT_GE(springs[i - 1]->population, springs[i]->population) << i;
+        EXPECT_GE(springs[i - 1].population, springs[i].population) << i;
     }
     for (std::size_t i = firstLater; i < springs.size(); ++i)
-        EXPECT_NE(foldForSearch(springs[i]->name).rfind("springfield", 0), 0u) << springs[i]->name;
+        EXPECT_NE(foldForSearch(springs[i].name).rfind("springfield", 0), 0u) << springs[i].name;
     // A name's start comes before a later word of another name: "York"
     // shows York before New York, though New York is larger.
     const auto york = a.search("York", 8);
     ASSERT_FALSE(york.empty());
-    EXPECT_EQ(york[0]->name.substr(0, 4), "York");
+    EXPECT_EQ(york[0].name.substr(0, 4), "York");
     bool newYork = false;
-    for (const Place* p : a.search("York", 200)) newYork = newYork || p->name == "New York City";
+    for (const Place& p : a.search("York", 200)) newYork = newYork || p.name == "New York City";
     EXPECT_TRUE(newYork);
     // Later words are found ("paulo" finds São Paulo).
     bool saoPaulo = false;
-    for (const Place* p : a.search("paulo", 20)) saoPaulo = saoPaulo || p->name == "São Paulo";
+    for (const Place& p : a.search("paulo", 20)) saoPaulo = saoPaulo || p.name == "São Paulo";
     EXPECT_TRUE(saoPaulo);
     // Fewer than two characters search nothing; the limit holds; nonsense finds nothing.
     EXPECT_TRUE(a.search("P").empty());
@@ -133,15 +133,16 @@ TEST(AtlasParse, ReadsATableAndRefusesDamagedOnes) {
     auto a = Atlas::parse(good);
     ASSERT_TRUE(a) << a.error();
     ASSERT_EQ(a->size(), 2u);
-    const Place& z = a->places()[0];
+    const Place z = a->place(0);
     EXPECT_EQ(z.region, "Zürich");
     EXPECT_DOUBLE_EQ(z.latitude, 47.36667);
     EXPECT_DOUBLE_EQ(z.longitude, 8.55);
-    EXPECT_EQ(a->places()[1].region, "");
+    EXPECT_EQ(a->place(1).region, "");
     // Alternate names are searched like the name.
     const auto alt = a->search("zurigo");
     ASSERT_EQ(alt.size(), 1u);
-    EXPECT_EQ(alt[0]->name, "Zürich");
+    EXPECT_EQ(alt[0].name, "Zürich");
+    EXPECT_EQ(alt[0].alternates, (std::vector<std::string>{"Zurigo", "Zurich"}));
 
     const std::vector<std::string> bad = {
         "",
