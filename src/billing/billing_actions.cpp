@@ -21,18 +21,21 @@ using workspace::WorkspaceState;
 namespace {
 
 
-// Every client's next ideal window from the published alert list.
+// Every client's next ideal window from the published alert list: taken
+// again when a new list was published or a UTC midnight passed (a target
+// counts from its day's 00:00 UTC on), else kept.
 void loadNextWindows(store::Database& db, WorkspaceState& s) {
-    auto& windows = s.slice<JournalState>().nextWindows;
-    windows.clear();
-    const store::Rows alerts = db.transitAlerts();
+    auto& st = s.slice<JournalState>();
+    constexpr std::int64_t kDayMs = 86'400'000;
     const std::int64_t now = s.clock.nowUtcMs();
-    for (const auto& row : alerts) {
-        if (!row.has("client_id") || !row.has("target_date")) continue;
-        std::string id = row.text("client_id");
-        if (windows.contains(id)) continue;
-        if (auto w = nextIdealWindow(alerts, id, now)) windows.emplace(std::move(id), *w);
-    }
+    // The first day whose 00:00 UTC is not before now (a ceiling division).
+    const std::int64_t firstDay = now / kDayMs + (now % kDayMs > 0 ? 1 : 0);
+    // The version before the list: a list published between the two reads
+    // is then taken once more, never missed.
+    const std::pair key{db.alertsVersion(), firstDay};
+    if (st.nextWindowsKey == key) return;
+    st.nextWindows = nextIdealWindows(db.transitAlerts(), now);
+    st.nextWindowsKey = key;
 }
 
 void applyJournalFields(JournalForm& f, const workspace::Form& form) {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engine/angles.hpp"
+#include "engine/ephemeris.hpp"
 #include "engine/time.hpp"
 
 namespace sl::engine {
@@ -31,15 +32,11 @@ constexpr std::array<DignityRow, 10> kDignities{{
 
 }  // namespace
 
-double meanNode(UtcMs t) {
-    const double T = julianCenturies(t);
-    return norm360(125.04452 - 1934.136261 * T + 0.0020708 * T * T + T * T * T / 450000.0);
-}
+double meanNode(UtcMs t) { return lunarPointLongitude(LunarPoint::MeanNode, t); }
 
-double blackMoonLilith(UtcMs t) {
-    const double T = julianCenturies(t);
-    return norm360(83.3532465 + 4069.0137287 * T - 0.01032 * T * T - T * T * T / 80053.0 + 180.0);
-}
+double trueNode(UtcMs t) { return lunarPointLongitude(LunarPoint::TrueNode, t); }
+
+double blackMoonLilith(UtcMs t) { return lunarPointLongitude(LunarPoint::MeanApogee, t); }
 
 Sect sectOf(double sun, double ascendant, double mc) {
     const bool above = (norm360(sun - ascendant) < 180.0) == (norm360(mc - ascendant) < 180.0);

@@ -15,13 +15,18 @@
 
 namespace sl::engine {
 
-// Mean ascending lunar node (Meeus, Astronomical Algorithms, 2nd ed., 47.7):
-// 125.04452 - 1934.136261 T + 0.0020708 T^2 + T^3 / 450000, T from the UTC
-// instant. The South Node is the opposite point.
+// Mean ascending lunar node, ecliptic and equinox of date (nutation
+// included): Swiss Ephemeris' SE_MEAN_NODE. The South Node is the opposite
+// point.
 double meanNode(UtcMs t);
 
-// Black Moon Lilith, the mean lunar apogee: mean perigee (Meeus 47.7,
-// 83.3532465 + 4069.0137287 T - 0.01032 T^2 - T^3 / 80053) + 180.
+// The osculating ("true") ascending node: SE_TRUE_NODE.
+double trueNode(UtcMs t);
+
+// Black Moon Lilith, the mean lunar apogee as astrologers use it: Swiss
+// Ephemeris' SE_MEAN_APOG, the apogee of the mean lunar orbit projected onto
+// the ecliptic. (The bare mean perigee + 180 of Meeus 47.7 stays in the plane
+// of the lunar orbit and is 4-7' off in longitude.)
 double blackMoonLilith(UtcMs t);
 
 struct Sect {

@@ -12,7 +12,7 @@ namespace sl::engine {
 
 std::vector<Declination> declinations(UtcMs t) {
     constexpr double kRad = std::numbers::pi / 180.0;
-    const double eps = obliquityOfDate(t);
+    const double eps = nutation(t).trueObliquity;
     std::vector<Declination> out;
     out.reserve(kBodies.size());
     for (const BodyDef& def : kBodies) {

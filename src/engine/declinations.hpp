@@ -13,12 +13,13 @@ struct Declination {
     std::string key;
     std::string glyph;
     double dec = 0;            // degrees, north positive
-    bool outOfBounds = false;  // |dec| > mean obliquity of date
+    bool outOfBounds = false;  // |dec| > true obliquity of date
 };
 
 // For Sun ... Pluto in body order, from the library's apparent ecliptic
-// longitude and latitude of date (never the tables) and the mean obliquity
-// obliquityOfDate: sin dec = sin b cos e + cos b sin e sin l.
+// longitude and latitude of date (never the tables) and the true obliquity
+// of date: sin dec = sin b cos e + cos b sin e sin l, which is the apparent
+// declination of the true equator of date (Swiss Ephemeris' SEFLG_EQUATORIAL).
 std::vector<Declination> declinations(UtcMs t);
 
 struct DeclinationContact {

@@ -62,6 +62,20 @@ double heliocentricLongitude(Body body, UtcMs t);
 enum class Asteroid { Chiron, Ceres, Pallas, Juno, Vesta };
 EclipticPosition asteroidPosition(Asteroid a, UtcMs t);
 
+// Points of the lunar orbit, as Swiss Ephemeris computes them (swe_calc_ut
+// with SE_MEAN_NODE, SE_TRUE_NODE, SE_MEAN_APOG and the default flags): the
+// mean and the osculating ("true") ascending node, and the mean apogee (Black
+// Moon Lilith) projected from the lunar orbit onto the ecliptic. Longitude of
+// the true ecliptic and equinox of date (nutation included), [0, 360).
+enum class LunarPoint { MeanNode, TrueNode, MeanApogee };
+double lunarPointLongitude(LunarPoint point, UtcMs t);
+
+// Apparent geocentric ecliptic longitude of date, [0, 360), of a star in
+// the library's catalogue sefstars.txt (swe_fixstar2_ut, default flags), by
+// traditional name or "," + Bayer designation (",alLeo"). A name the
+// catalogue lacks, or a missing catalogue, throws EphemerisError.
+double fixedStarLongitude(std::string_view catalogueName, UtcMs t);
+
 // Greenwich apparent sidereal time, hours [0, 24): Swiss Ephemeris'
 // swe_sidtime, bit for bit, but cheaper right after a position at the same
 // instant (the nutation is shared). NaN for a non-finite instant.

@@ -20,20 +20,27 @@ double atan2d(double y, double x) { return std::atan2(y, x) / kRad; }
 double asind(double x) { return std::asin(x) / kRad; }
 double acosd(double x) { return std::acos(x) / kRad; }
 
-// Right ascension of a Placidus cusp: start at base + 90 f and take exactly
-// 20 steps r = base + f * DSA(declination of the ecliptic point at r).
-// tan(eps) and tan(phi) are taken once by the caller (the same values the
-// loop would compute on every step: the library's tan may set errno, so the
-// compiler does not hoist it itself).
+// Right ascension of a Placidus cusp: the fixed point of
+// r = base + f * DSA(declination of the ecliptic point at r), started at
+// base + 90 f and iterated until a step moves r by less than 1e-10 deg.
+// The step contracts by |f dDSA/dr|, which grows towards the polar circles
+// (at 66.5 deg a few hundred steps; a fixed 20 left the cusps up to
+// arc-minutes short there); no convergence within the step limit, or a
+// circumpolar point on the way, leaves the cusp undefined.
+// tan(eps) and tan(phi) are taken once by the caller (the library's tan may
+// set errno, so the compiler does not hoist it itself).
 std::optional<double> placidusCuspRa(double base, double f, double tanPhi, double tanEps) {
+    constexpr int kMaxSteps = 10000;
     double r = base + 90.0 * f;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kMaxSteps; ++i) {
         const double dec = atand(sind(r) * tanEps);
         const double x = -tanPhi * tand(dec);
         if (x < -1.0 || x > 1.0) return std::nullopt;
-        r = base + f * acosd(x);
+        const double next = base + f * acosd(x);
+        if (std::abs(next - r) < 1e-10) return next;
+        r = next;
     }
-    return r;
+    return std::nullopt;
 }
 
 // True when X lies behind the angle A (within the 180 deg before it).
@@ -177,7 +184,7 @@ ChartAngles anglesFromRamc(double ramc, double eps, double phi) {
 
 ChartAngles chartAngles(UtcMs t, double latitude, double longitude) {
     const double ramc = norm360(15.0 * greenwichSiderealHours(t) + longitude);
-    return anglesFromRamc(ramc, obliquityOfDate(t), latitude);
+    return anglesFromRamc(ramc, nutation(t).trueObliquity, latitude);
 }
 
 double raToLongitude(double alpha, double eps) {

@@ -13,7 +13,7 @@ struct ChartAngles {
     double ascendant = 0;  // ecliptic longitude of the Ascendant
     double mc = 0;         // ecliptic longitude of the Midheaven
     double ramc = 0;       // right ascension of the meridian = local apparent sidereal time, degrees
-    double obliquity = 0;  // mean obliquity of date, degrees
+    double obliquity = 0;  // true obliquity of date (nutation included), degrees
 };
 
 using Cusps = std::array<double, 12>;  // index 0 = cusp of house 1
@@ -30,8 +30,11 @@ bool isHouseSystem(std::string_view name);
 double obliquityOfDate(UtcMs t);
 
 // RAMC = 15 * Greenwich apparent sidereal time (library) + east longitude;
-// MC and ASC from RAMC and the mean obliquity; the Ascendant is put in the
-// 180 deg that follow the MC. latitude north positive, longitude east positive.
+// MC and ASC from RAMC and the true obliquity of date (mean obliquity +
+// nutation in obliquity, as Swiss Ephemeris' swe_houses: the apparent
+// sidereal time already counts from the true equinox, so both belong to the
+// same true equator); the Ascendant is put in the 180 deg that follow the MC.
+// latitude north positive, longitude east positive.
 ChartAngles chartAngles(UtcMs t, double latitude, double longitude);
 
 // The same from a given RAMC and obliquity (no clock): for worked examples

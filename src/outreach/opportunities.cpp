@@ -91,29 +91,104 @@ std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector
     return out;
 }
 
+namespace {
+
+// A body as alert names write it, in the English labels the scanner writes
+// ("Saturn Return", "Transit Saturn □ Natal Moon") and in the Turkish forms
+// older data may carry ("Satürn Dönüşü").
+enum class NamedBody { None, Sun, Moon, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto, Node };
+
+NamedBody bodyNamed(std::string_view w) {
+    struct Name {
+        std::string_view text;
+        NamedBody body;
+    };
+    static constexpr Name kNames[] = {
+        {"sun", NamedBody::Sun},          {"solar", NamedBody::Sun},          {"g\u00FCne\u015F", NamedBody::Sun},
+        {"moon", NamedBody::Moon},        {"lunar", NamedBody::Moon},         {"ay", NamedBody::Moon},
+        {"mars", NamedBody::Mars},        {"jupiter", NamedBody::Jupiter},    {"j\u00FCpiter", NamedBody::Jupiter},
+        {"saturn", NamedBody::Saturn},    {"sat\u00FCrn", NamedBody::Saturn}, {"uranus", NamedBody::Uranus},
+        {"uran\u00FCs", NamedBody::Uranus}, {"neptune", NamedBody::Neptune}, {"nept\u00FCn", NamedBody::Neptune},
+        {"pluto", NamedBody::Pluto},      {"nodal", NamedBody::Node},         {"node", NamedBody::Node},
+        {"north node", NamedBody::Node},  {"d\u00FC\u011F\u00FCm", NamedBody::Node},
+        {"ay d\u00FC\u011F\u00FCm\u00FC", NamedBody::Node},
+    };
+    for (const auto& n : kNames)
+        if (w == n.text) return n.body;
+    return NamedBody::None;
+}
+
+// The letter written for a body's return to its own natal place; the other
+// returns (the Moon's monthly one, say) get the general check-in.
+int returnTemplate(NamedBody b) {
+    switch (b) {
+        case NamedBody::Saturn: return 0;
+        case NamedBody::Jupiter: return 1;
+        case NamedBody::Sun: return 3;
+        case NamedBody::Mars: return 5;
+        case NamedBody::Node: return 6;
+        default: return kCheckInTemplate;
+    }
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool strip(std::string_view& s, std::string_view prefix) {
+    if (!s.starts_with(prefix)) return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+bool stripSuffix(std::string_view& s, std::string_view suffix) {
+    if (!s.ends_with(suffix)) return false;
+    s.remove_suffix(suffix.size());
+    return true;
+}
+
+}  // namespace
+
 int templateIndexFor(std::string_view transitName) {
     // Alert names are ASCII apart from the aspect symbol (three-byte UTF-8);
     // full Unicode folding (ICU) only when a two-byte character is present,
     // the range of the accented Latin letters the Turkish names use (Ü, Ş …).
     bool ascii = true;
     for (unsigned char c : transitName) ascii = ascii && !(c >= 0xC2 && c <= 0xDF);
-    std::string n;
+    std::string folded;
     if (ascii) {
-        n.assign(transitName);
-        for (char& c : n)
+        folded.assign(transitName);
+        for (char& c : folded)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     } else {
-        n = store::lowerCase(transitName);
+        folded = store::lowerCase(transitName);
     }
-    auto has = [&](std::string_view part) { return n.find(part) != std::string::npos; };
-    if (has("saturn") || has("sat\u00FCrn")) return 0;
-    if (has("jupiter") || has("j\u00FCpiter")) return 1;
-    if (has("uranus") || has("uran\u00FCs")) return 2;
-    if (has("solar") || has("g\u00FCne\u015F")) return 3;
-    if (has("lunar") || has("moon") || has("ay d\u00F6n\u00FC\u015F\u00FC") || has("ay ")) return 4;
-    if (has("mars")) return 5;
-    if (has("nodal") || has("d\u00FC\u011F\u00FCm")) return 6;
-    return 9;
+    std::string_view n = trimmed(folded);
+
+    // "<Body> Return": the letter of that return.
+    std::string_view body = n;
+    if (stripSuffix(body, " return") || stripSuffix(body, " d\u00F6n\u00FC\u015F\u00FC"))
+        return returnTemplate(bodyNamed(trimmed(body)));
+    if (n == "uranus opposition" || n == "uran\u00FCs kar\u015F\u0131tl\u0131\u011F\u0131") return 2;
+
+    // "Transit <Body> <symbol> Natal <Body>": only a planet's aspect to its
+    // own natal place is one of the named cycles.
+    std::string_view rest = n;
+    if (!strip(rest, "transit ")) return kCheckInTemplate;
+    const auto natalAt = rest.find(" natal ");
+    if (natalAt == std::string_view::npos) return kCheckInTemplate;
+    const NamedBody natal = bodyNamed(trimmed(rest.substr(natalAt + 7)));
+    std::string_view head = rest.substr(0, natalAt);  // "<body> <symbol>"
+    const auto space = head.rfind(' ');
+    if (space == std::string_view::npos || natal == NamedBody::None) return kCheckInTemplate;
+    const NamedBody transiting = bodyNamed(trimmed(head.substr(0, space)));
+    const std::string_view symbol = head.substr(space + 1);
+    if (transiting != natal) return kCheckInTemplate;
+    if (symbol == "\u260C") return returnTemplate(natal);                                 // ☌
+    if (symbol == "\u260D" && natal == NamedBody::Uranus) return 2;                       // ☍
+    return kCheckInTemplate;
 }
 
 int daysUntil(const store::CalendarDate& date, std::int64_t nowMs) {
@@ -241,7 +316,7 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
         o.client = &c;
         o.title = in.dormantTitle;
         o.daysRef = days;
-        o.templateIndex = 9;
+        o.templateIndex = kCheckInTemplate;
         if (const ClientValue* v = valueOf(c.id)) o.ltv = v->ltv;
         o.score = dormantScore(days, o.ltv);
         o.tier = days >= kDormantHighDays ? Tier::High : Tier::Med;
@@ -266,7 +341,7 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
         o.client = &c;
         o.title = in.followupPrefix + firstCharacters(focus, 60);
         o.daysRef = days;
-        o.templateIndex = 9;
+        o.templateIndex = kCheckInTemplate;
         if (const ClientValue* v = valueOf(c.id)) o.ltv = v->ltv;
         o.score = followupScore(days, o.ltv);
         o.tier = Tier::Low;

@@ -88,8 +88,13 @@ struct ClientValue {
 std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector<OutreachSession>& sessions,
                                                                const std::vector<OutreachPackage>& packages);
 
-// The composer template preselected for an alert name (first match wins):
-// Saturn 0, Jupiter 1, Uranus 2, Solar 3, lunar/Moon 4, Mars 5, nodal 6, else 9.
+// The composer template preselected for an alert name, by the aspect it
+// names: the Saturn (0), Jupiter (1), Solar (3), Mars (5) and nodal (6)
+// returns — "<Body> Return" or the body conjunct its own natal place — get
+// their return letter, Uranus opposite natal Uranus the Uranus letter (2),
+// and every other transit ("Transit Saturn □ Natal Sun") the check-in (9).
+// Template indexes are the same in every language's set.
+inline constexpr int kCheckInTemplate = 9;
 int templateIndexFor(std::string_view transitName);
 
 // ceil((00:00 UTC of the date − now) / one day).

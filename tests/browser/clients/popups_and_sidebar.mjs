@@ -74,11 +74,15 @@ try {
   await page.waitForLoadState("networkidle");
   const geometry = await page.evaluate(() => {
     const list = document.getElementById("client-list");
-    return { listScrolls: list.scrollHeight > list.clientHeight + 10, sidebarScrolls: (() => {
-      const s = document.getElementById("sidebar"); return s.scrollHeight > s.clientHeight + 1; })() };
+    // The sidebar may scroll as a whole below the list (to the calendar),
+    // but the list and the action block are on screen as the page opens.
+    const s = document.getElementById("sidebar");
+    const box = list.getBoundingClientRect();
+    return { listScrolls: list.scrollHeight > list.clientHeight + 10,
+             listOnScreen: s.scrollTop === 0 && box.top >= 0 && box.bottom <= innerHeight };
   });
   check(geometry.listScrolls, "the client list scrolls on its own");
-  check(!geometry.sidebarScrolls, "the sidebar itself does not scroll");
+  check(geometry.listOnScreen, "the whole list is on screen without scrolling the sidebar");
   check(await inViewport("#new-client"), '"New Client Card" is on screen at 800 × 600');
   check(await inViewport("#client-search"), "the search field is on screen");
   await shot("1-small-window");

@@ -25,6 +25,7 @@ protected:
             m_model = req.matches[1];
             if (m_delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
             res.status = m_status;
+            if (!m_location.empty()) res.set_header("Location", m_location);
             res.set_content(m_answer, "application/json");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -50,7 +51,7 @@ protected:
     std::mutex m_mutex;
     int m_status = 200;
     int m_delayMs = 0;
-    std::string m_answer, m_path, m_key, m_body, m_model;
+    std::string m_answer, m_path, m_key, m_body, m_model, m_location;
     std::size_t m_query = 0;
 };
 
@@ -124,6 +125,37 @@ TEST_F(FakeGemini, TimeOutAndUnreachableAreFailuresWithTheTransportMessage) {
     const auto refused = generate(nowhere, "", "k", kRequest, FailureStyle::Plain, false);
     ASSERT_FALSE(refused.has_value());
     EXPECT_FALSE(refused.error().message.empty());
+}
+
+// A redirect is an answer, never followed: the key header would travel with
+// the repeated POST to whatever host the Location names.
+TEST_F(FakeGemini, RedirectIsRefusedAndTheKeyNeverReachesTheSecondHost) {
+    httplib::Server second;
+    std::atomic<int> secondHits{0};
+    std::string secondKey;
+    std::mutex secondMutex;
+    second.Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(secondMutex);
+        ++secondHits;
+        secondKey = req.get_header_value("x-goog-api-key");
+        res.set_content(candidate("from the second host"), "application/json");
+    });
+    const int secondPort = second.bind_to_any_port("127.0.0.1");
+    std::thread secondThread([&] { second.listen_after_bind(); });
+    while (!second.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_location = "http://127.0.0.1:" + std::to_string(secondPort) + "/v1beta/models/x:generateContent";
+    for (int status : {301, 302, 303, 307, 308}) {
+        answer(status, "");
+        const auto r = generate(m_endpoint, "", "secret-key", kRequest, FailureStyle::Plain, false);
+        EXPECT_FALSE(r.has_value()) << status;
+        if (!r.has_value()) {
+            EXPECT_EQ(r.error().message, "API call failed.") << status;
+        }
+    }
+    second.stop();
+    secondThread.join();
+    EXPECT_EQ(secondHits.load(), 0);
+    EXPECT_EQ(secondKey, "");
 }
 
 TEST(Gemini, ModelNamesThatWouldChangeTheUrlAreRefused) {

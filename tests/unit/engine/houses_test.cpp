@@ -130,8 +130,10 @@ TEST(Houses, KochAndRegiomontanusInsideThePolarCircles) {
         }
     }
     // The noon chart at Tromso itself: the Ascendant's sign opens house 1.
+    // Ascendant: swetest -b21.12.1990 -ut11:00 -house18.96,69.65,R -fPl
+    // (house 1 = 337.5584011; with the mean obliquity it was 337.5500).
     const ChartAngles tromso = chartAngles(localToUtc("1990-12-21", "12:00", "Europe/Oslo"), 69.65, 18.96);
-    EXPECT_NEAR(tromso.ascendant, 337.55, 0.005);
+    EXPECT_NEAR(tromso.ascendant, 337.5584011, 1e-6);
     EXPECT_EQ(houseCusps(tromso, 69.65, "regiomontanus").cusps[0], 330.0);
 }
 
@@ -225,6 +227,28 @@ TEST(Houses, HouseOf) {
     EXPECT_EQ(houseOf(123, degenerate), 1);
 }
 
+// A longitude exactly on a cusp opens that cusp's house, for every cusp and
+// system: the preceding house ends just before it. Charts at 51.5 N and
+// 33.9 S, and one at 40 N whose Midheaven lies in Capricorn (so cusp 10 sits
+// below cusp 1 in longitude and the houses wrap past 0 Aries).
+TEST(Houses, HouseOfALongitudeOnEachCusp) {
+    const std::pair<double, double> charts[] = {{0, 51.5}, {300, -33.9}, {275, 40}};
+    for (const auto& [ramc, lat] : charts) {
+        const ChartAngles a = anglesFromRamc(ramc, 23.4392911, lat);
+        for (std::string_view system : kHouseSystems) {
+            const HouseResult h = houseCusps(a, lat, system);
+            ASSERT_EQ(h.system, system);
+            for (int k = 0; k < 12; ++k) {
+                const double cusp = h.cusps[k];
+                EXPECT_EQ(houseOf(cusp, h.cusps), k + 1) << system << " ramc " << ramc << " cusp " << k + 1;
+                // 1e-9 deg before the cusp: still the previous house.
+                EXPECT_EQ(houseOf(norm360(cusp - 1e-9), h.cusps), k == 0 ? 12 : k)
+                    << system << " ramc " << ramc << " before cusp " << k + 1;
+            }
+        }
+    }
+}
+
 // Against Swiss Ephemeris' own house routine (swe_houses_armc) with the same
 // RAMC and obliquity, over a grid of latitudes and sidereal angles.
 // Placidus here takes exactly 20 semi-arc steps while Swiss Ephemeris
@@ -258,6 +282,49 @@ TEST(Houses, AgreeWithSwissEphemerisHouseRoutine) {
     RecordProperty("worstHouseDifference", std::to_string(worst));
 }
 
+// The whole chain from the clock, against Swiss Ephemeris' swe_houses
+// (jd_ut, latitude, longitude, 'P' / 'K'): sidereal time, true obliquity,
+// angles and cusps within 1 arc-second at every latitude where the system is
+// defined (swe_houses answers ERR where it falls back), up to the polar
+// circles, over instants 1900-2100.
+TEST(Houses, ChartFromTheClockAgreesWithSweHousesToAnArcSecond) {
+    const UtcMs instants[] = {-2208988800000.0, -1.1e12, 644230800000.0, 1.9e12, 4102444740000.0};
+    const double latitudes[] = {-66.5, -66.4, -64, -55, -45, -30, -10, 0, 10, 30, 45, 51.5, 60, 64, 66.4, 66.5};
+    const std::pair<const char*, int> systems[] = {{"placidus", 'P'}, {"koch", 'K'}};
+    constexpr double kArcSecond = 1.0 / 3600;
+    double worst = 0;
+    int compared = 0;
+    test::sweReady();
+    for (UtcMs t0 : instants) {
+        for (int step = 0; step < 24; ++step) {
+            const UtcMs t = t0 + step * 3599000.0;  // a sidereal day's worth of RAMCs
+            for (double lat : latitudes) {
+                const double lon = -73.9 + 37.0 * step;
+                const ChartAngles a = chartAngles(t, lat, lon);
+                for (const auto& [name, code] : systems) {
+                    double cusps[13], ascmc[10];
+                    const int rc = swe_houses(test::jdOf(t), lat, lon, code, cusps, ascmc);
+                    EXPECT_LE(std::abs(wrap180(a.ascendant - ascmc[0])), kArcSecond) << lat << " " << t;
+                    EXPECT_LE(std::abs(wrap180(a.mc - ascmc[1])), kArcSecond) << lat << " " << t;
+                    const HouseResult h = houseCusps(a, lat, name);
+                    if (rc < 0 || h.system != name) {
+                        EXPECT_NE(rc < 0, h.system == name) << name << " defined differently at " << lat << " " << t;
+                        continue;
+                    }
+                    ++compared;
+                    for (int i = 0; i < 12; ++i) {
+                        const double d = std::abs(wrap180(h.cusps[i] - cusps[i + 1]));
+                        worst = std::max(worst, d);
+                        EXPECT_LE(d, kArcSecond) << name << " lat " << lat << " t " << t << " cusp " << i + 1;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 3000);
+    RecordProperty("worstCuspArcSeconds", std::to_string(worst * 3600));
+}
+
 TEST(Houses, ChartAnglesUseApparentSiderealTime) {
     // RAMC = 15 * swe_sidtime (Greenwich apparent sidereal time) + east longitude.
     const UtcMs t = 644230800000.0;
@@ -265,7 +332,7 @@ TEST(Houses, ChartAnglesUseApparentSiderealTime) {
     const double gast = swe_sidtime(test::jdOf(t));
     const ChartAngles a = chartAngles(t, 41.0, 29.0);
     EXPECT_NEAR(a.ramc, norm360(gast * 15 + 29.0), 1e-9);
-    EXPECT_NEAR(a.obliquity, obliquityOfDate(t), 0);
+    EXPECT_NEAR(a.obliquity, nutation(t).trueObliquity, 0);
     // Mean obliquity J2000 (IAU 1980): 23 deg 26' 21.448".
     EXPECT_NEAR(obliquityOfDate(946728000000.0), 23.0 + 26.0 / 60 + 21.448 / 3600, 1e-6);
 }

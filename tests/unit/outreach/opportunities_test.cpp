@@ -3,6 +3,7 @@
 // grouping and order, lifetime value and its cap.
 #include "outreach/countdown.hpp"
 #include "outreach/opportunities.hpp"
+#include "outreach/templates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,20 +109,51 @@ TEST(TransitItems, DaysCountFromMidnightUtcRoundedUp) {
     EXPECT_EQ(daysUntil(kToday, kToday.utcMillis()), 0);
 }
 
-TEST(TransitItems, TemplateFromTheAlertName) {
+TEST(TransitItems, TemplateFollowsTheAspectNotThePlanet) {
+    // A return letter only for that return, the Uranus letter only for the
+    // opposition to natal Uranus; a planet's aspect to the lights is no
+    // return and gets the check-in. The leading emoji of the template name
+    // is the same in every language's set, so it names the letter.
     struct Case {
         const char* name;
         int index;
-    } cases[] = {{"Saturn Return", 0},
-                 {"Transit Jupiter \u260C Natal Moon", 1},  // Jupiter before the Moon
-                 {"Transit Uranus \u260D Natal Sun", 2},
-                 {"Solar Return", 3},
-                 {"Transit Neptune \u25A1 Natal Moon", 4},
-                 {"Mars Return", 5},
-                 {"Nodal Return", 6},
-                 {"Transit Pluto \u260C Natal Sun", 9},
-                 {"SAT\u00DCRN D\u00F6n\u00FC\u015F\u00FC", 0}};
-    for (const auto& c : cases) EXPECT_EQ(templateIndexFor(c.name), c.index) << c.name;
+        const char* emoji;
+    } cases[] = {
+        {"Saturn Return", 0, "\U0001FA90"},
+        {"Transit Saturn \u260C Natal Saturn", 0, "\U0001FA90"},
+        {"Transit Saturn \u260C Natal Moon", 9, "\U0001F5FA"},
+        {"Transit Saturn \u25A1 Natal Sun", 9, "\U0001F5FA"},
+        {"Transit Saturn \u260D Natal Saturn", 9, "\U0001F5FA"},  // the opposition is no return
+        {"Jupiter Return", 1, "\u2728"},
+        {"Transit Jupiter \u260C Natal Moon", 9, "\U0001F5FA"},
+        {"Transit Uranus \u260D Natal Uranus", 2, "\u26A1"},
+        {"Transit Uranus \u260C Natal Sun", 9, "\U0001F5FA"},
+        {"Transit Uranus \u260D Natal Sun", 9, "\U0001F5FA"},
+        {"Transit Uranus \u25A1 Natal Uranus", 9, "\U0001F5FA"},
+        {"Solar Return", 3, "\u2600"},
+        {"Transit Sun \u260C Natal Sun", 3, "\u2600"},
+        {"Transit Neptune \u25A1 Natal Moon", 9, "\U0001F5FA"},
+        {"Transit Neptune \u260D Natal Moon", 9, "\U0001F5FA"},
+        {"Mars Return", 5, "\U0001F525"},
+        {"Transit Mars \u260C Natal Sun", 9, "\U0001F5FA"},
+        {"Nodal Return", 6, "\U0001F9ED"},
+        {"Lunar Return", 9, "\U0001F5FA"},  // the Moon's monthly return is not the progressed Moon
+        {"Transit Pluto \u260C Natal Sun", 9, "\U0001F5FA"},
+        {"SAT\u00DCRN D\u00F6n\u00FC\u015F\u00FC", 0, "\U0001FA90"},
+        {"J\u00FCpiter D\u00F6n\u00FC\u015F\u00FC", 1, "\u2728"},
+        {"Transit Sat\u00FCrn \u25A1 Natal G\u00FCne\u015F", 9, "\U0001F5FA"},
+        {"", 9, "\U0001F5FA"},
+    };
+    for (const auto& c : cases) {
+        const int index = templateIndexFor(c.name);
+        EXPECT_EQ(index, c.index) << c.name;
+        for (const char* lang : {"en", "ru", "tr", "ja"}) {
+            const auto templates = emailTemplates(lang);
+            ASSERT_LT(std::size_t(index), templates.size());
+            EXPECT_TRUE(templates[std::size_t(index)].name.starts_with(c.emoji))
+                << c.name << " in " << lang << ": " << templates[std::size_t(index)].name;
+        }
+    }
 }
 
 TEST(TransitItems, ScoreCapsTheLifetimeValueAt3000) {

@@ -174,15 +174,15 @@ TEST_F(OutreachScreen, ComposerOpensPrefilledFromTheOpportunityAndItsMailtoCarri
     act("outreach", "compose", {{"client", "c1"}, {"key", "transit-0f8fad5b-d9cb-469f-a165-70867728950e"}});
     const auto c = workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer; });
     ASSERT_TRUE(c.open);
-    EXPECT_EQ(c.templateIndex, 4);  // Neptune … Moon: the Progressed Moon template
-    EXPECT_TRUE(c.subject.starts_with("Soul Evolution"));
+    EXPECT_EQ(c.templateIndex, 9);  // Neptune □ Moon is no named cycle: the check-in letter
+    EXPECT_TRUE(c.subject.starts_with("The Heavens are Shifting"));
     EXPECT_NE(c.body.find("Transit Neptune \u25A1 Natal Moon becomes exact on December 20, 2026"), std::string::npos);
     EXPECT_NE(renderDialogs().find("Jo &quot;JJ&quot; Smith &amp; Co &lt;jo@example.org&gt;"), std::string::npos);
 
     act("outreach", "send", {{"via", "mailto"}, {"subject", c.subject}, {"body", c.body}});
     ASSERT_EQ(services.opened.size(), 1u);
     const std::string& url = services.opened[0];
-    EXPECT_TRUE(url.starts_with("mailto:jo@example.org?subject=Soul%20Evolution")) << url;
+    EXPECT_TRUE(url.starts_with("mailto:jo@example.org?subject=The%20Heavens%20are%20Shifting")) << url;
     EXPECT_NE(url.find("&body=Dear%20Jo%20%22JJ%22%20Smith%20%26%20Co%2C%0D%0A%0D%0A"), std::string::npos) << url;
     EXPECT_EQ(url.find('"'), std::string::npos);
     EXPECT_EQ(url.find(' '), std::string::npos);

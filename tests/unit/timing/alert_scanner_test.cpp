@@ -120,6 +120,36 @@ TEST(AlertScan, TwelveDayRuleDropsThirdPassOnly) {
     EXPECT_EQ(hits, want);
 }
 
+TEST(AlertScan, TwoHitsOfOneLabelTwelveDaysApartAreOneAlert) {
+    // Sun - natal Sun = k (x - 0.25)(x - 0.25 - d): exact returns on day
+    // numbers 0 and d. Up to and including 12 days apart the second is
+    // dropped, from 13 on it stays; each scan is checked on its own.
+    const double n = 100.0;
+    struct Case {
+        int daysApart;
+        std::size_t hits;
+    };
+    for (const Case c : {Case{11, 1}, Case{12, 1}, Case{13, 2}}) {
+        FakeSky sky;
+        const double d = c.daysApart;
+        sky.bodies[Body::Sun] = [=](UtcMs t) {
+            const double x = (t - kJan1) / kDayMs;
+            return n + 1e-3 * (x - 0.25) * (x - 0.25 - d);
+        };
+        const TransitTable table = buildTransitTable(kJan1, 30, sky);
+        const NatalLongitudes natal{{Body::Sun, n}};
+        const auto single = findClientAspects(natal, table, sky);
+        const std::vector<NatalLongitudes> two{natal, natal};
+        const auto bulk = scanNatals(two, table, sky, ScanOptions{1});
+        EXPECT_EQ(single.size(), c.hits) << c.daysApart << " days apart, one-client scan";
+        ASSERT_EQ(bulk.size(), 2u);
+        EXPECT_EQ(bulk[0].size(), c.hits) << c.daysApart << " days apart, bulk scan";
+        EXPECT_EQ(bulk[1].size(), c.hits) << c.daysApart << " days apart, bulk scan";
+        ASSERT_FALSE(single.empty());
+        EXPECT_EQ(single[0], (AlertHit{"Solar Return", "2027-01-01"}));
+    }
+}
+
 TEST(AlertScan, WaxingSquareWinsOverWaningWithinTwelveDays) {
     // Jupiter crosses natal Sun + 270° (waning square) on day 5 and natal
     // Sun + 90° (waxing) on day 10; the waxing target is scanned first, so the
