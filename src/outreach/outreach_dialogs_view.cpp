@@ -1,5 +1,6 @@
 // The outreach windows: the e-mail composer, referrals, privacy, the TimeMap
 // and the client journey. Views only; the models come from the slice.
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "clients/clients_feature.hpp"
 #include "i18n/date_format.hpp"
@@ -264,6 +265,7 @@ void renderPrivacy(Html& h, const WorkspaceState& s, const ui::Texts& t) {
             // Which birthplace search is in use decides what leaves the computer.
             h.leaf("li", {}, t.get(s.settings.onlineGeocoder ? "privacyPoint3" : "privacyPointAtlas"));
         }
+        ai::renderWhatAiSends(h, s, t);
         const std::string assurance = t.fill(s.settings.onlineGeocoder ? "privacyClientAssurance"
                                                                        : "privacyClientAssuranceAtlas",
                                               {{"astrologer", signatureFor(s.settings.astrologerName, t.code())}});

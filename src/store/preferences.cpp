@@ -111,6 +111,9 @@ Preferences parsePreferences(const PreferenceEntries& entries) {
 
     if (auto v = text(entries, prefkey::houseSystem); v && oneOf(*v, kHouseSystems)) p.houseSystem = *v;
     if (auto v = text(entries, prefkey::geocoder); v && (*v == "atlas" || *v == "online")) p.geocoder = *v;
+    if (auto v = text(entries, prefkey::aiSendUnseen); v && (*v == "true" || *v == "false")) p.aiSendUnseen = *v == "true";
+    if (auto v = text(entries, prefkey::aiLeaveNamesOut); v && (*v == "true" || *v == "false"))
+        p.aiLeaveNamesOut = *v == "true";
 
     if (auto j = parseJson(entries, prefkey::aspectOrbs); j && j->is_object()) {
         for (const auto& a : kAspects) {
@@ -281,6 +284,11 @@ std::expected<void, std::string> PreferenceStore::storeHouseSystem(std::string_v
 
 std::expected<void, std::string> PreferenceStore::storeGeocoder(std::string_view geocoder) {
     return write({{prefkey::geocoder, std::string(geocoder)}});
+}
+
+std::expected<void, std::string> PreferenceStore::storeAiPrivacy(bool sendUnseen, bool leaveNamesOut) {
+    return write({{prefkey::aiSendUnseen, sendUnseen ? "true" : "false"},
+                  {prefkey::aiLeaveNamesOut, leaveNamesOut ? "true" : "false"}});
 }
 
 std::expected<void, std::string> PreferenceStore::storeAspectOrbs(const AspectOrbs& orbs) {
