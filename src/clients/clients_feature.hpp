@@ -31,16 +31,9 @@
 #include <string>
 #include <vector>
 
-namespace sl::store {
-class Database;
-}
-
 namespace sl::workspace {
 
 struct ClientsWiring {
-    // Older wiring: the shell holds the database (Workspace::setDatabase);
-    // when set here, registerClients hands it to the shell.
-    std::function<store::Database*()> database;
     // The silent one-result lookup and the interactive search through the
     // online geocoder, used when the settings choose it (default: the
     // geocoding service, 8 results).
@@ -50,8 +43,6 @@ struct ClientsWiring {
     // their own).
     store::PlaceLookup atlasLookup = [](std::string_view text) { return store::atlasLookupPlace(text); };
     std::function<std::vector<store::PlaceResult>(const std::string& text, const std::string& language)> atlasSearch;
-    // Older wiring, as `database`: Workspace::setAnnualRevenueRule.
-    AnnualRevenueRule annualRevenue;
     ProfectionAt profection;
 };
 

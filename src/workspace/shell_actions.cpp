@@ -1,6 +1,6 @@
 #include "workspace/shell_actions.hpp"
 
-#include "billing/tax.hpp"
+#include "money/tax.hpp"
 #include "store/diag_log.hpp"
 
 #include <fmt/format.h>
@@ -74,7 +74,7 @@ std::optional<std::string> refusedTaxRate(const Settings& s, const Form& form, c
         const std::string typed =
             form.has("tax-rate-" + idx) ? form.get("tax-rate-" + idx) : fmt::format("{}", c.rate);
         double rate = 0;
-        if (billing::readTaxRate(typed, rate)) continue;
+        if (money::readTaxRate(typed, rate)) continue;
         std::string label = trimmed(form.has("tax-label-" + idx) ? form.get("tax-label-" + idx) : c.label);
         if (label.empty()) label = "#" + std::to_string(i + 1);
         return texts.fill("taxRateInvalid", {{"label", label}});
