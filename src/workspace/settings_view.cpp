@@ -139,7 +139,7 @@ void renderGeocoderGroup(Html& h, const Settings& st, const ui::Texts& t) {
     h.leaf("p", {{"class", "field-note atlas-credits"}}, t.get("atlasCredits"));
 }
 
-void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     const auto& st = s.settings;
     h.open("form", {{"id", "settings-form"}, {"class", "settings-panel notebook-card"}, {"autocomplete", "off"},
                     {"hx-post", "/act/settings/save"}, {"hx-trigger", "submit"}});
@@ -237,6 +237,7 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
                           {"hx-post", "/act/ai/log-open"}},
                t.get("aiLogBtn"));
     }
+    if (extra) extra();
 
     h.open("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}});
     ui::icon(h, Icon::Check);
@@ -265,7 +266,7 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
 
 }  // namespace
 
-void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     h.open("div", {{"id", "settings"}, {"class", s.settingsOpen ? "settings is-open" : "settings"}});
     h.open("button", {{"type", "button"}, {"class", "btn btn-settings"}, {"hx-post", "/act/settings/toggle"},
                       {"aria-expanded", s.settingsOpen ? "true" : "false"}});
@@ -273,7 +274,7 @@ void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) 
     h.text(t.get("aiSettingsBtn"));
     ui::icon(h, Icon::ChevronDown, "chevron");
     h.close("button");
-    if (s.settingsOpen) renderPanel(h, s, t);
+    if (s.settingsOpen) renderPanel(h, s, t, extra);
     h.close("div");
 }
 
