@@ -97,6 +97,7 @@ void openForNotes(store::Database& db, WorkspaceState& s, const std::string& cli
     if (auto session = cardSession(s, sessionId)) s.slice<JournalState>().edit = editFormFrom(*session);
 }
 
+
 }  // namespace
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
@@ -163,49 +164,57 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     // booking, the journal first asks whether this is that booking:
     // booking=<its id> turns the booking into this session (one row, one
     // package draw, one fee), booking=separate logs a session of its own.
+    // Each write runs with the workspace lock released (a stalled database
+    // must not hold every page load): the form is read under the lock, the
+    // statement runs without it, and the lock is taken again for the reload.
     actions.add("journal", "add", [](ActionContext& cx) {
         const std::string answer = cx.form.get("booking");
-        cx.edit([&](WorkspaceState& s) {
+        std::string clientId;
+        store::CalendarDate today;
+        bool asking = false;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewSession> {
             auto& st = s.slice<JournalState>();
             applyJournalFields(st.form, cx.form);
-            const std::string clientId = s.slice<workspace::SelectedClient>().id();
-            if (clientId.empty()) return;
+            clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return std::nullopt;
             requireJournalValues(s.texts, st.form);
-            auto values = validateJournal(st.form);
-            if (!values) return;  // the page's required fields keep this from happening
-            auto* db = cx.database();
-            if (!db) return;
-            const store::CalendarDate today = s.clock.localToday();
-            if (answer.empty() && !(today < values->date)) {
+            auto v = validateJournal(st.form);  // the page's required fields keep a failure from happening
+            if (!v) return v;
+            today = s.clock.localToday();
+            st.bookingMatch.reset();
+            if (answer.empty() && !(today < v->date)) {
                 std::vector<Session> own;
                 for (const auto& row : s.slice<workspace::SelectedClient>().sessions) own.push_back(sessionFromRow(row));
-                if (const Session* booking = bookingOnDay(own, clientId, values->date)) {
+                if (const Session* booking = bookingOnDay(own, clientId, v->date)) {
                     st.bookingMatch = booking->id;
-                    cx.rerender(Region::Dialogs);
-                    return;
+                    asking = true;
                 }
             }
-            st.bookingMatch.reset();
-            bool saved = false;
-            if (!answer.empty() && answer != "separate") {
-                auto held = markHeld(*db, answer, today, *values);
-                if (!held) {
-                    store::logError("Error adding session:", held.error().message);
-                    return;
-                }
-                // A booking gone meanwhile (deleted, held or missed in another
-                // window): the session is logged on its own, nothing typed is lost.
-                saved = held->changed && held->clientId == clientId;
+            return v;
+        });
+        if (asking) return cx.rerender(Region::Dialogs);
+        auto* db = cx.database();
+        if (!values || !db) return;
+        bool saved = false;
+        if (!answer.empty() && answer != "separate") {
+            auto held = markHeld(*db, answer, today, *values);
+            if (!held) {
+                store::logError("Error adding session:", held.error().message);
+                return;
             }
-            if (!saved) {
-                auto r = addSession(*db, clientId, *values);
-                if (!r) {
-                    // The form keeps its contents; the list is unchanged.
-                    store::logError("Error adding session:", r.error().message);
-                    return;
-                }
+            // A booking gone meanwhile (deleted, held or missed in another
+            // window): the session is logged on its own, nothing typed is lost.
+            saved = held->changed && held->clientId == clientId;
+        }
+        if (!saved) {
+            if (auto r = addSession(*db, clientId, *values); !r) {
+                // The form keeps its contents; the list is unchanged.
+                store::logError("Error adding session:", r.error().message);
+                return;
             }
-            resetAfterSave(st.form, today);
+        }
+        cx.edit([&](WorkspaceState& s) {
+            resetAfterSave(s.slice<JournalState>().form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
         });
     });
@@ -217,15 +226,16 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     actions.add("journal", "held", [&screen = shell.screen](ActionContext& cx) {
         const std::string id = requiredId(cx);
         const std::string closeDialog = cx.form.get("close");
+        auto* db = cx.database();
+        if (!db) return;
+        const store::CalendarDate today = cx.edit([&](WorkspaceState& s) { return s.clock.localToday(); });
+        auto held = markHeld(*db, id, today);
+        if (!held) {
+            store::logError("Failed to update appointment status:", held.error().message);
+            return;
+        }
+        if (!held->changed) return;  // already held, missed, gone, or its day is ahead
         cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            auto held = markHeld(*db, id, s.clock.localToday());
-            if (!held) {
-                store::logError("Failed to update appointment status:", held.error().message);
-                return;
-            }
-            if (!held->changed) return;  // already held, missed, gone, or its day is ahead
             cx.changeCycle(s, {}, ofClient(held->clientId));
             if (!closeDialog.empty())
                 if (const workspace::DialogSpec* d = screen.dialog(closeDialog); d && d->close) {
@@ -263,55 +273,57 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     // time); the change cycle as for adding.
     actions.add("journal", "edit-save", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
-        cx.edit([&](WorkspaceState& s) {
+        std::string owner;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<EditedSession> {
             auto& edit = s.slice<JournalState>().edit;
             if (edit.id != id) throw BadRequest("this session is not open for editing");
             applyEditFields(edit, cx.form);
             requireEditValues(s.texts, edit);
-            auto values = validateEdit(edit);
-            if (!values) return;
-            auto* db = cx.database();
-            if (!db) return;
-            const std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
-            auto r = updateSession(*db, id, *values);
-            if (!r) {
-                // The editor keeps what was typed.
-                store::logError("Error updating session:", r.error().message);
-                return;
-            }
-            edit = {};
+            owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
+            return validateEdit(edit);
+        });
+        auto* db = cx.database();
+        if (!values || !db) return;
+        if (auto r = updateSession(*db, id, *values); !r) {
+            // The editor keeps what was typed.
+            store::logError("Error updating session:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) {
+            auto& edit = s.slice<JournalState>().edit;
+            if (edit.id == id) edit = {};
             cx.changeCycle(s, {}, ofClient(owner));
         });
     });
 
     actions.add("journal", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
-            if (auto r = deleteSession(*db, id); !r) {
-                store::logError("Error deleting session:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
         });
+        if (auto r = deleteSession(*db, id); !r) {
+            store::logError("Error deleting session:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 
     actions.add("journal", "ai-delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         auto field = aiFieldFromName(cx.form.get("field"));
         if (!field) throw BadRequest("unknown result field");
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
-            if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
-                store::logError("Error deleting AI result:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
         });
+        if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
+            store::logError("Error deleting AI result:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 
     // ---- packages ----------------------------------------------------------
@@ -341,21 +353,23 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     });
 
     actions.add("packages", "sell", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) {
+        std::string clientId;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewPackage> {
             auto& sell = s.slice<JournalState>().sell;
             applySellFields(sell, cx.form);
-            const std::string clientId = s.slice<workspace::SelectedClient>().id();
-            if (clientId.empty()) return;
+            clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return std::nullopt;
             requireSellValues(s.texts, sell);
-            auto values = validateSell(sell);
-            if (!values) return;  // nothing happens; the form stays open
-            auto* db = cx.database();
-            if (!db) return;
-            if (auto r = sellPackage(*db, clientId, *values); !r) {
-                store::logError("Package could not be sold:", r.error().message);
-                return;
-            }
-            resetSellForm(sell, s.clock.localToday());
+            return validateSell(sell);  // nothing happens on a failure; the form stays open
+        });
+        auto* db = cx.database();
+        if (!values || !db) return;
+        if (auto r = sellPackage(*db, clientId, *values); !r) {
+            store::logError("Package could not be sold:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) {
+            resetSellForm(s.slice<JournalState>().sell, s.clock.localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
             cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
         });
@@ -364,17 +378,17 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     actions.add("receipts", "issue", issueReceipt);
     actions.add("packages", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            // The package's sessions are its client's own.
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().packages, id);
-            if (auto r = deletePackage(*db, id); !r) {
-                store::logError("Package delete failed:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        // The package's sessions are its client's own.
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().packages, id);
         });
+        if (auto r = deletePackage(*db, id); !r) {
+            store::logError("Package delete failed:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 }
 

@@ -567,7 +567,7 @@ TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
     });
     EXPECT_NE(html.find("Top Referrers"), std::string::npos);
     EXPECT_NE(html.find("1 referred"), std::string::npos);
-    EXPECT_NE(html.find("sent 1 wonderful people my way"), std::string::npos);
+    EXPECT_NE(html.find("sent 1 wonderful person my way"), std::string::npos);
     EXPECT_NE(html.find("only my user account can read"), std::string::npos);
     EXPECT_NE(html.find("\u2014 Mira"), std::string::npos);
     EXPECT_EQ(html.find("encrypted"), std::string::npos);
