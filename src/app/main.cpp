@@ -32,6 +32,7 @@
 #include "workspace/shell_actions.hpp"
 
 #include "app/chart_command.hpp"
+#include "app/atlas_command.hpp"
 #include "host/desktop_window.hpp"
 
 #include <fmt/format.h>
@@ -146,6 +147,9 @@ bool displayPresent() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
         return sl::app::runChartCommand(argc - 1, argv + 1);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "atlas") == 0) {
+        return sl::app::runAtlasCommand(argc - 1, argv + 1);
     }
 
     auto parsed = sl::app::parseOptions(argc, argv);
