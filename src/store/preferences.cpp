@@ -111,6 +111,7 @@ Preferences parsePreferences(const PreferenceEntries& entries) {
     }
 
     if (auto v = text(entries, prefkey::houseSystem); v && oneOf(*v, kHouseSystems)) p.houseSystem = *v;
+    if (auto v = text(entries, prefkey::geocoder); v && (*v == "atlas" || *v == "online")) p.geocoder = *v;
     if (auto v = text(entries, prefkey::aiSendUnseen); v && (*v == "true" || *v == "false")) p.aiSendUnseen = *v == "true";
     if (auto v = text(entries, prefkey::aiLeaveNamesOut); v && (*v == "true" || *v == "false"))
         p.aiLeaveNamesOut = *v == "true";
@@ -402,6 +403,10 @@ std::expected<void, std::string> PreferenceStore::storeLang(std::string_view cod
 
 std::expected<void, std::string> PreferenceStore::storeHouseSystem(std::string_view system) {
     return write({{prefkey::houseSystem, std::string(system)}});
+}
+
+std::expected<void, std::string> PreferenceStore::storeGeocoder(std::string_view geocoder) {
+    return write({{prefkey::geocoder, std::string(geocoder)}});
 }
 
 std::expected<void, std::string> PreferenceStore::storeAiPrivacy(bool sendUnseen, bool leaveNamesOut) {

@@ -32,6 +32,8 @@ inline constexpr std::string_view astrologerName = "starledger-astrologer-name";
 inline constexpr std::string_view taxConfig = "starledger-tax-config";
 inline constexpr std::string_view monthlyTarget = "starledger-monthly-target";
 inline constexpr std::string_view houseSystem = "starledger-house-system";
+// Where the birthplace search looks: "atlas" (on this computer) or "online".
+inline constexpr std::string_view geocoder = "starledger-geocoder";
 inline constexpr std::string_view aspectOrbs = "starledger-aspect-orbs";
 inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
 // AI privacy: "true"/"false". Absent leave-names-out: on for a new
@@ -94,6 +96,7 @@ struct Preferences {
     TaxConfig taxConfig;
     MonthlyTarget monthlyTarget;
     std::string houseSystem = "placidus";
+    std::string geocoder = "atlas";  // "atlas" | "online"
     AspectOrbs aspectOrbs = defaultAspectOrbs();
     DismissedOps dismissedOps;
     bool aiSendUnseen = false;
@@ -156,6 +159,7 @@ public:
     // The immediate writes.
     std::expected<void, std::string> storeLang(std::string_view code);
     std::expected<void, std::string> storeHouseSystem(std::string_view system);
+    std::expected<void, std::string> storeGeocoder(std::string_view geocoder);
     std::expected<void, std::string> storeAiPrivacy(bool sendUnseen, bool leaveNamesOut);
     std::expected<void, std::string> storeAspectOrbs(const AspectOrbs& orbs);
     std::expected<void, std::string> storeDismissedOps(const DismissedOps& ops);

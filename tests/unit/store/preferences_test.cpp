@@ -77,6 +77,15 @@ TEST(Preferences, SimpleKeysTakeOnlyAllowedValues) {
     }
 }
 
+// The birthplace search stays on this computer unless "online" is stored.
+TEST(Preferences, GeocoderIsTheAtlasUnlessOnlineIsChosen) {
+    EXPECT_EQ(parsePreferences({}).geocoder, "atlas");
+    const std::pair<std::string, std::string> cases[] = {
+        {"online", "online"}, {"atlas", "atlas"}, {"Online", "atlas"}, {"", "atlas"}, {"https://x", "atlas"}};
+    for (const auto& [stored, expected] : cases)
+        EXPECT_EQ(parseOne(prefkey::geocoder, stored).geocoder, expected) << stored;
+}
+
 TEST(Preferences, TaxConfigRules) {
     auto t = parseOne(prefkey::taxConfig,
                       R"({"enabled":1,"mode":"inclusive","components":[{"label":"GST","rate":"x"}],)"
