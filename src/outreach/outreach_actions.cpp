@@ -78,13 +78,9 @@ void reloadRecords(store::Database* db, WorkspaceState& s) {
         st.clients.push_back(std::move(o));
     }
     st.packages = packagesFromRows(data.packages);
-    // The typed sessions follow what the reload did to the list: kept,
-    // one client's rows replaced, or read whole.
-    using Change = workspace::WorkspaceData::SessionsChange;
-    const Change& change = data.sessionsChange;
-    if (change.kind == Change::OneClient && !st.sessions.empty())
-        st.sessions = sessionsAfterClientChange(std::move(st.sessions), data.sessions, change.clientId);
-    else if (change.kind != Change::None || st.sessions.size() != data.sessions.size())
+    // The typed sessions follow what the reload did to the list (kept,
+    // some rows taken out or put in), or are made again from every row.
+    if (!workspace::followSessions(st.sessions, data.sessions, data.sessionsChange, sessionFromRow))
         st.sessions = sessionsFromRows(data.sessions);
     st.facts.reset();
     if (db) takePublishedAlerts(*db, st);
