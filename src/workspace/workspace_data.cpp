@@ -251,9 +251,17 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     data.sessionsChange = {};
     std::optional<std::int64_t> totalSessions;
     if (keepSessions || oneClient) {
-        auto clients = db.query(kClientsByName);
-        if (!clients) return fail(clients.error());
-        data.clients = std::move(*clients);
+        // In binary copy format, as the full reload reads them: at 20,000
+        // clients the text read and its parsing were most of a save.
+        store::Rows clients;
+        auto read = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+            auto c = tx.readAll(kClientsByName);
+            if (!c) return std::unexpected(c.error());
+            clients = std::move(*c);
+            return {};
+        });
+        if (!read) return fail(read.error());
+        data.clients = std::move(clients);
     } else {
         // One snapshot for the clients, the sessions' versions and what is
         // read of the sessions. With the list read whole before, only the
