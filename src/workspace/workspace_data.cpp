@@ -340,6 +340,7 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         }
         data.sessions = std::move(*list);
         data.sessionVersions = std::move(versions);
+        data.sessionCount = *totalSessions;
         data.sessionsComplete = true;
         data.sessionsChange = std::move(change);
     }
@@ -353,9 +354,13 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         }
         WorkspaceData::SessionsChange change;
         data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine), change);
+        data.sessionCount += static_cast<std::int64_t>(change.inserted.size()) -
+                             static_cast<std::int64_t>(change.removed.size());
         data.sessionsChange = std::move(change);
+        totalSessions = data.sessionCount;
     } else if (keepSessions) {
         data.sessionsChange = {WorkspaceData::SessionsChange::None, {}, {}};
+        totalSessions = data.sessionCount;
     }
 
     auto packages = db.query("SELECT * FROM packages");

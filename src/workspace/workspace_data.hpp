@@ -45,6 +45,10 @@ struct WorkspaceData {
     // re-read for one client since are newer than their versions here and
     // are simply read once more.
     std::vector<store::RowVersion> sessionVersions;
+    // Every session in the database as of the list (those without a client
+    // too), kept with the list: a narrowed reload adds what it put in and
+    // takes off what it took out instead of counting the table.
+    std::int64_t sessionCount = 0;
     // What the last reload did to `sessions`, for hooks that keep a copy of
     // the list in another form: nothing; rows taken out and rows put in, every
     // other row kept in its order with its fields (client_name aside); or

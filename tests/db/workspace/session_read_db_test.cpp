@@ -156,6 +156,11 @@ TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves
     addSession(ada, "2026-06-01", "2026-06-01 10:00:00", "a3");
     reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
     follow("a narrowed reload", true);
+    EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload";
+    run("DELETE FROM sessions WHERE topic = 'a1'");
+    reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
+    follow("a narrowed reload after a delete", true);
+    EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload after a delete";
     run("UPDATE sessions SET topic = 'a3 edited' WHERE topic = 'a3'");
     same("a narrowed reload, then a change");
     run("DELETE FROM clients WHERE id = $1", {ben});
