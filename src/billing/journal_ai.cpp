@@ -112,7 +112,7 @@ void analyseSession(ActionContext& cx) {
             cx.alert(ai::failureAlert(ai::Feature::SessionAnalysis, r.error().message, s.texts.turkish()));
             return;
         }
-        cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(job.owner));
+        cx.changeCycle(s, {}, workspace::ReloadScope::sessionsOfClient(job.owner));
         cx.rerender(Region::Main);
     });
 }

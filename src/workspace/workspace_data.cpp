@@ -250,7 +250,10 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     // Until the list is in place, any row may have changed.
     data.sessionsChange = {};
     std::optional<std::int64_t> totalSessions;
-    if (keepSessions || oneClient) {
+    data.clientsChanged = true;
+    if ((keepSessions || oneClient) && scope.clientsUntouched && !data.clients.empty()) {
+        data.clientsChanged = false;
+    } else if (keepSessions || oneClient) {
         // In binary copy format, as the full reload reads them: at 20,000
         // clients the text read and its parsing were most of a save.
         store::Rows clients;

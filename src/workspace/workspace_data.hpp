@@ -59,6 +59,9 @@ struct WorkspaceData {
         std::vector<std::size_t> inserted;  // Spliced: places in the list now, ascending
     };
     SessionsChange sessionsChange;
+    // False when the last reload kept the client list as it was (the write
+    // changed no client row): hooks that copy the clients may keep theirs.
+    bool clientsChanged = true;
 };
 
 // Brings a copy of the session list kept in another form (one record per row,

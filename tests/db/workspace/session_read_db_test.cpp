@@ -157,8 +157,13 @@ TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves
     reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
     follow("a narrowed reload", true);
     EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload";
+    // A write to sessions only: the client list is kept as it was, the
+    // clients' own changes wait for the next reload that reads them.
     run("DELETE FROM sessions WHERE topic = 'a1'");
-    reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
+    const auto* clientsBefore = s.slice<WorkspaceData>().clients.data();
+    reloadWorkspace(*db, s, {}, ReloadScope::sessionsOfClient(ada));
+    EXPECT_FALSE(s.slice<WorkspaceData>().clientsChanged);
+    EXPECT_EQ(s.slice<WorkspaceData>().clients.data(), clientsBefore);
     follow("a narrowed reload after a delete", true);
     EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload after a delete";
     run("UPDATE sessions SET topic = 'a3 edited' WHERE topic = 'a3'");
