@@ -152,6 +152,7 @@ Chart heliocentricChart(UtcMs t) {
     c.birthUtc = isoUtc(t);
     for (const HelioBody& h : kHelio) c.planets.push_back(makePoint(h.key, h.glyph, heliocentricLongitude(h.body, t)));
     c.angles = {0, 0, 0, obliquityOfDate(t)};
+    c.houses = false;
     c.houseSystem = "whole-sign";
     c.cusps = wholeSignCusps(0);
     return c;
