@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -242,7 +243,8 @@ void send(const Feature&, ActionContext& cx) {
         if (!c.open) throw BadRequest("no composer");
         if (cx.form.has("subject")) c.subject = cx.form.get("subject");
         if (cx.form.has("body")) c.body = cx.form.get("body");
-        if (c.client.email.empty()) return;  // the buttons are disabled without an address
+        // No address: "mailto:?subject=…" and Gmail's form with an empty
+        // "to", so the astrologer can still write to the client.
         url = via == "gmail" ? gmailComposeLink(c.client.email, c.subject, c.body)
                              : mailtoLink(c.client.email, c.subject, c.body);
     });
@@ -285,6 +287,28 @@ void dismissOpportunity(const Feature& f, ActionContext& cx) {
         ++s.slice<OutreachState>().generation;
     });
     cx.rerender(Region::Main);
+}
+
+// The page took these notification tags (shown, or asked permission for):
+// they are not listed again during this run. Tags are alert ids and a date
+// ("<uuid>-2026-12-15"); anything else is refused, and the set is bounded.
+void notified(const Feature&, ActionContext& cx) {
+    constexpr std::size_t kMaxTags = 10'000;
+    const auto tags = cx.form.all("tag");
+    for (const auto& tag : tags) {
+        const bool plain = !tag.empty() && tag.size() <= 80 &&
+                           std::all_of(tag.begin(), tag.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                      c == '-';
+                           });
+        if (!plain) throw BadRequest("not a notification tag");
+    }
+    cx.edit([&](WorkspaceState& s) {
+        auto& seen = s.slice<OutreachState>().notified;
+        for (const auto& tag : tags)
+            if (seen.size() < kMaxTags) seen.insert(tag);
+    });
+    cx.noRerender();
 }
 
 void poll(const Feature&, ActionContext& cx) {
@@ -492,6 +516,7 @@ void registerOutreach(workspace::Shell& shell, OutreachWiring wiring) {
     actions.add("outreach", "snooze", [](ActionContext& cx) { alertAction(cx, "snooze"); });
     actions.add("outreach", "dismiss", [](ActionContext& cx) { alertAction(cx, "dismiss"); });
     actions.add("outreach", "poll", f, poll);
+    actions.add("outreach", "notified", f, notified);
     actions.add("outreach", "dismiss-op", f, dismissOpportunity);
     actions.add("outreach", "whatsapp", f, whatsapp);
     actions.add("outreach", "compose", f, compose);

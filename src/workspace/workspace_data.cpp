@@ -378,15 +378,13 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
 
     const std::string annual = revenue ? revenue(data.sessions, data.packages) : std::string("$0");
 
-    auto outreach = db.query(
-        "SELECT COUNT(*) FILTER (WHERE status IN ('contacted','booked') OR contacted_at IS NOT NULL) AS contacted, "
-        "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
-    if (!outreach) return fail(outreach.error());
+    Figures figures = data.figures;
+    if (auto outreach = readOutreachFigures(db, figures); !outreach) return fail(outreach.error());
 
     data.figures.totalSessions = *totalSessions;
     data.figures.annualRevenue = annual;
-    data.figures.contacted = countOf(*outreach, "contacted");
-    data.figures.booked = countOf(*outreach, "booked");
+    data.figures.contacted = figures.contacted;
+    data.figures.booked = figures.booked;
 
     auto& card = s.slice<SelectedClient>();
     if (card.client) {
@@ -399,6 +397,16 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         card.client = *fresh;
         loadCardSessions(db, card);
     }
+}
+
+std::expected<void, store::DbError> readOutreachFigures(store::Database& db, Figures& figures) {
+    auto outreach = db.query(
+        "SELECT COUNT(*) FILTER (WHERE status IN ('contacted','booked') OR contacted_at IS NOT NULL) AS contacted, "
+        "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
+    if (!outreach) return std::unexpected(outreach.error());
+    figures.contacted = countOf(*outreach, "contacted");
+    figures.booked = countOf(*outreach, "booked");
+    return {};
 }
 
 void openClientCard(store::Database& db, WorkspaceState& s, const store::Row& client) {

@@ -131,6 +131,11 @@ struct SelectedClient {
 void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {},
                      const ReloadScope& scope = {});
 
+// Reads the outreach counters (contacted, booked) into `figures`. The reload
+// reads them, and so does every publication of a new alert list: the refresh
+// that publishes it is what turns contacted alerts into bookings.
+std::expected<void, store::DbError> readOutreachFigures(store::Database& db, Figures& figures);
+
 // Selects a client (its card opens) and loads its sessions. A failed load is
 // logged; the card stays open with what was loaded.
 void openClientCard(store::Database& db, WorkspaceState& s, const store::Row& client);
