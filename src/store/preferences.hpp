@@ -137,6 +137,16 @@ public:
     // log line "Preferences unreadable, using the defaults:".
     explicit PreferenceStore(std::filesystem::path dataDir);
 
+    // A file that exists but cannot be read whole (cut short, a byte that is
+    // not UTF-8, not JSON) is never overwritten: it is kept beside it as
+    // preferences.json.bad-<YYYY-MM-DD>, every entry that can still be read
+    // is read from it, and later writes store those plus what changes.
+    struct Recovery {
+        std::filesystem::path keptAs;  // the unreadable file, as it was
+        std::size_t entriesRead = 0;
+    };
+    const std::optional<Recovery>& recovery() const { return m_recovery; }
+
     const PreferenceEntries& entries() const { return m_entries; }
     Preferences read() const { return parsePreferences(m_entries); }
 
@@ -167,7 +177,14 @@ public:
 private:
     std::filesystem::path m_path;
     PreferenceEntries m_entries;
+    std::optional<Recovery> m_recovery;
+    bool m_readOnly = false;  // a damaged file that could not be copied aside
 };
+
+// The entries that can still be read from the text of a damaged preferences
+// file: bytes that are not UTF-8 become U+FFFD, and the entries are read in
+// order up to the first one that is cut off or malformed.
+PreferenceEntries salvagePreferenceEntries(std::string_view content);
 
 // Writes `content` to `path` atomically (see PreferenceStore), mode 0600.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,

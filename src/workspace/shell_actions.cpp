@@ -111,6 +111,10 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         });
     });
 
+    actions.add("shell", "notice-close", [](ActionContext& cx) {
+        cx.edit([](WorkspaceState& s) { s.preferencesKeptAs.clear(); });
+    });
+
     // ---- dialogs ---------------------------------------------------------
     actions.add("shell", "close-dialog", [&screen](ActionContext& cx) {
         auto id = cx.form.get("dialog");
