@@ -182,15 +182,17 @@ void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t, bool c
                                 {"hx-trigger", "input changed delay:400ms"}, {"hx-swap", "none"}},
                    c.body);
             auto send = h.scoped("div", {{"class", "mail-actions"}});
+            // Without an address both still open the mail program, with the
+            // recipient left for the astrologer to fill in; the tooltip says so.
             const bool noMail = c.client.email.empty();
             const std::string noMailTip(t.get("composerNoEmail"));
             h.leaf("button", {{"type", "button"}, {"class", "btn btn-primary"}, {"hx-post", "/act/outreach/send"},
                               {"hx-include", "#composer-mail"}, {"hx-vals", hxVals({{"via", "gmail"}})},
-                              ui::flag("disabled", noMail), {"title", noMailTip, noMail}},
+                              {"title", noMailTip, noMail}},
                    composerLabel(t, ComposerLabel::SendGmail));
             h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"hx-post", "/act/outreach/send"},
                               {"hx-include", "#composer-mail"}, {"hx-vals", hxVals({{"via", "mailto"}})},
-                              ui::flag("disabled", noMail), {"title", noMailTip, noMail}},
+                              {"title", noMailTip, noMail}},
                    composerLabel(t, ComposerLabel::SystemMail));
             h.leaf("button", {{"type", "button"}, {"class", "btn-icon"},
                               {"title", composerLabel(t, ComposerLabel::DiscardTitle)},
@@ -262,10 +264,12 @@ void renderPrivacy(Html& h, const WorkspaceState& s, const ui::Texts& t) {
             auto ul = h.scoped("ul", {{"class", "privacy-points"}});
             h.leaf("li", {}, t.get("privacyPoint1"));
             h.leaf("li", {}, t.get("privacyPoint2"));
-            h.leaf("li", {}, t.get("privacyPoint3"));
+            // Which birthplace search is in use decides what leaves the computer.
+            h.leaf("li", {}, t.get(s.settings.onlineGeocoder ? "privacyPoint3" : "privacyPointAtlas"));
         }
         ai::renderWhatAiSends(h, s, t);
-        const std::string assurance = t.fill("privacyClientAssurance",
+        const std::string assurance = t.fill(s.settings.onlineGeocoder ? "privacyClientAssurance"
+                                                                       : "privacyClientAssuranceAtlas",
                                               {{"astrologer", signatureFor(s.settings.astrologerName, t.code())}});
         h.leaf("blockquote", {{"class", "privacy-assurance"}}, "\u201C" + assurance + "\u201D");
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"data-copy-text", assurance},
