@@ -59,33 +59,32 @@ bool takePublishedAlerts(store::Database& db, OutreachState& st) {
 void reloadRecords(store::Database* db, WorkspaceState& s) {
     auto& st = s.slice<OutreachState>();
     const auto& data = s.slice<workspace::WorkspaceData>();
-    // The clients feature's typed records (built once per reload).
+    // The clients feature's typed records (built once per reload), copied
+    // again unless the reload kept the client list.
     const auto& directory = workspace::clientDirectory(s);
-    st.clients.clear();
-    st.clients.reserve(directory.size());
-    for (const workspace::Client& c : directory) {
-        OutreachClient o;
-        o.id = c.id;
-        o.name = c.name;
-        o.status = c.status;
-        o.email = c.email;
-        o.phone = c.phone;
-        o.referralSource = c.referralSource;
-        o.birthDate = c.birthDate ? c.birthDate->iso() : c.birthDateText;
-        o.birthTime = c.birthTime;
-        o.timezone = c.timezone;
-        o.latitude = c.latitude;
-        o.longitude = c.longitude;
-        st.clients.push_back(std::move(o));
+    if (data.clientsChanged || st.clients.size() != directory.size()) {
+        st.clients.clear();
+        st.clients.reserve(directory.size());
+        for (const workspace::Client& c : directory) {
+            OutreachClient o;
+            o.id = c.id;
+            o.name = c.name;
+            o.status = c.status;
+            o.email = c.email;
+            o.phone = c.phone;
+            o.referralSource = c.referralSource;
+            o.birthDate = c.birthDate ? c.birthDate->iso() : c.birthDateText;
+            o.birthTime = c.birthTime;
+            o.timezone = c.timezone;
+            o.latitude = c.latitude;
+            o.longitude = c.longitude;
+            st.clients.push_back(std::move(o));
+        }
     }
     st.packages = packagesFromRows(data.packages);
-    // The typed sessions follow what the reload did to the list: kept,
-    // one client's rows replaced, or read whole.
-    using Change = workspace::WorkspaceData::SessionsChange;
-    const Change& change = data.sessionsChange;
-    if (change.kind == Change::OneClient && !st.sessions.empty())
-        st.sessions = sessionsAfterClientChange(std::move(st.sessions), data.sessions, change.clientId);
-    else if (change.kind != Change::None || st.sessions.size() != data.sessions.size())
+    // The typed sessions follow what the reload did to the list (kept,
+    // some rows taken out or put in), or are made again from every row.
+    if (!workspace::followSessions(st.sessions, data.sessions, data.sessionsChange, sessionFromRow))
         st.sessions = sessionsFromRows(data.sessions);
     st.facts.reset();
     if (db) takePublishedAlerts(*db, st);
