@@ -143,6 +143,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             }
             resetAfterSave(st.form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
+            cx.events().announce(std::string(s.texts.get("announceSessionSaved")));
         });
     });
 
@@ -220,6 +221,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             resetSellForm(sell, s.clock.localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
             cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
+            cx.events().announce(std::string(s.texts.get("announcePackageSaved")));
         });
     });
 
