@@ -16,10 +16,12 @@
 #include "ui/texts.hpp"
 #include "workspace/shell.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace sl::store {
 class Database;
@@ -40,7 +42,10 @@ struct JournalState {
     SellForm sell;
     // Each client's next ideal window (earliest listed transit alert ahead),
     // taken from the published alert list by every reload.
-    std::map<std::string, store::CalendarDate, std::less<>> nextWindows;
+    NextWindows nextWindows;
+    // What the windows were taken from: the alert list's version and the
+    // first UTC day still counted (they change only when either moves).
+    std::optional<std::pair<std::uint64_t, std::int64_t>> nextWindowsKey;
 };
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring);

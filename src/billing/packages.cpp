@@ -1,12 +1,15 @@
 #include "billing/packages.hpp"
 
-#include "billing/amounts.hpp"
 #include "billing/text.hpp"
+#include "money/amounts.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace sl::billing {
+
+using money::leadingWholeNumber;
+using money::parseAmount;
 
 PackageProgress packageProgress(const Package& package, const UsedCounts& used) {
     PackageProgress p;
@@ -49,17 +52,22 @@ std::optional<std::string> choosePackage(std::span<const Package> loadOrder, con
     return best->id;
 }
 
-std::optional<store::CalendarDate> nextIdealWindow(std::span<const store::Row> alerts, std::string_view clientId,
-                                                   std::int64_t nowMs) {
-    std::optional<store::CalendarDate> best;
+NextWindows nextIdealWindows(std::span<const store::Row> alerts, std::int64_t nowMs) {
+    NextWindows windows;
+    store::ColumnPlaces<2> at{{"client_id", "target_date"}};
     for (const auto& row : alerts) {
-        if (!row.has("client_id") || !row.has("target_date")) continue;
-        if (row.text("client_id") != clientId) continue;
-        auto target = row.optDate("target_date");
-        if (!target || target->utcMillis() < nowMs) continue;
-        if (!best || *target < *best) best = target;
+        const store::Value* client = at.field(row, 0);
+        const store::Value* target = at.field(row, 1);
+        if (!client || !target || client->isNull() || target->isNull()) continue;
+        const store::CalendarDate day = target->asDate();
+        if (day.utcMillis() < nowMs) continue;
+        std::string id = client->asText();
+        if (id.empty()) continue;
+        auto it = windows.find(id);
+        if (it == windows.end()) windows.emplace(std::move(id), day);
+        else if (day < it->second) it->second = day;
     }
-    return best;
+    return windows;
 }
 
 std::span<const PackagePreset> packagePresets() {

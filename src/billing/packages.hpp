@@ -49,12 +49,13 @@ ClientPackages clientPackagesFromRows(const store::Rows& allPackages, const stor
 // package is used up: the session is pay-as-you-go.
 std::optional<std::string> choosePackage(std::span<const Package> loadOrder, const UsedCounts& used);
 
-// The client's next ideal window for booking: the earliest target date of the
-// client's listed transit alerts whose 00:00 UTC is not before `nowMs` (UTC
-// milliseconds), so a target of today stops counting once the UTC day began.
-// `alerts` are the published alert rows (client_id, target_date).
-std::optional<store::CalendarDate> nextIdealWindow(std::span<const store::Row> alerts, std::string_view clientId,
-                                                   std::int64_t nowMs);
+// Every client's next ideal window for booking, in one pass over the list:
+// the earliest target date of the client's listed transit alerts whose
+// 00:00 UTC is not before `nowMs` (UTC milliseconds), so a target of today
+// stops counting once the UTC day began. `alerts` are the published alert
+// rows (client_id, target_date); a client with no such alert has no entry.
+using NextWindows = std::map<std::string, store::CalendarDate, std::less<>>;
+NextWindows nextIdealWindows(std::span<const store::Row> alerts, std::int64_t nowMs);
 
 // The sell form; it lives for the run.
 struct SellForm {

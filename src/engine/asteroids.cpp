@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/angles.hpp"
+#include "engine/ephemeris.hpp"
 #include "engine/ephemeris_tables.hpp"
 
 namespace sl::engine {
@@ -10,20 +11,25 @@ namespace sl::engine {
 std::vector<AsteroidPoint> asteroidPositions(UtcMs t) {
     constexpr double kHalfDayMs = 43200000.0;
     std::vector<AsteroidPoint> out;
-    for (const AsteroidDef& def : kAsteroids) {
+    if (!(t >= kTableEpochMs && t <= kTableEndMs)) return out;
+    for (std::size_t k = 0; k < kAsteroids.size(); ++k) {
+        const AsteroidDef& def = kAsteroids[k];
         const BodySeries* s = asteroidSeries(def.key);
         if (s == nullptr) continue;
-        const auto at = tableLookup(*s, t);
-        if (!at) continue;
-        const auto before = tableLookup(*s, t - kHalfDayMs);
-        const auto after = tableLookup(*s, t + kHalfDayMs);
+        // The table, or the library where the table's spline cannot reach
+        // (its first and last day, and the half day beyond either end that
+        // the motion test looks at).
+        auto lonAt = [&](UtcMs x) {
+            const auto sample = tableLookup(*s, x);
+            return sample ? sample->lon : asteroidPosition(static_cast<Asteroid>(k), x).lon;
+        };
         AsteroidPoint p;
         p.key = def.key;
         p.glyph = def.glyph;
-        p.lon = at->lon;
+        p.lon = lonAt(t);
         p.sign = static_cast<int>(std::floor(p.lon / 30.0)) % 12;
         p.degInSign = std::fmod(p.lon, 30.0);
-        p.retro = before && after && wrap180(after->lon - before->lon) < 0.0;
+        p.retro = wrap180(lonAt(t + kHalfDayMs) - lonAt(t - kHalfDayMs)) < 0.0;
         out.push_back(std::move(p));
     }
     return out;

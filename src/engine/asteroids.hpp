@@ -25,11 +25,13 @@ struct AsteroidPoint {
     double lon = 0;  // apparent ecliptic longitude of date, degrees [0, 360)
     int sign = 0;
     double degInSign = 0;
-    bool retro = false;  // both table lookups at t +/- 12 h succeed and the later is behind
+    bool retro = false;  // the position 12 h later is behind the one 12 h earlier
 };
 
-// In list order; an asteroid the table cannot serve at the instant is left
-// out (so outside 1900-2100 the list is empty).
+// In list order, for instants in the table's span [1900-01-01T00:00Z,
+// 2100-01-01T00:00Z] (outside it the list is empty). From the table, and from
+// the library (swe_calc_ut, default flags) where the table's spline would
+// need samples beyond its ends.
 std::vector<AsteroidPoint> asteroidPositions(UtcMs t);
 
 }  // namespace sl::engine

@@ -92,6 +92,12 @@ std::optional<TableSample> tableLookup(const BodySeries& s, UtcMs t) {
     const long i = static_cast<long>(std::floor(x));
     const double u = x - static_cast<double>(i);
     const long last = s.n - 1;
+    // Between the first two and the last two samples the spline would need a
+    // sample beyond the table; a clamped (repeated) end sample bends it by
+    // arc-minutes (the Sun 4.5', Mercury 5-7' on the first and last day).
+    // The library serves those instants instead. On a sample the spline is
+    // the sample itself, whatever its neighbours.
+    if (u != 0.0 && (i < 1 || i + 2 > last)) return std::nullopt;
     auto clamp = [last](long k) { return k < 0 ? 0 : (k > last ? last : k); };
     constexpr double kScale = 1e-4;
     const double p1 = s.lon[clamp(i)] * kScale;

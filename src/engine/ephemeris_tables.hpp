@@ -41,7 +41,10 @@ struct TableSample {
 double catmullRom(double p0, double p1, double p2, double p3, double u);
 
 // Interpolated position at the instant; nullopt outside [sample 0, sample
-// n-1]. Four samples around the instant (indices clamped at the ends), the
+// n-1] and strictly inside the first or the last interval, where the four
+// samples the spline needs are not all in the table (callers ask the
+// library there). Four samples around the instant (clamped only on a sample
+// itself, where they do not matter), the
 // three neighbours' longitudes unwrapped against the second so a crossing
 // of 0 deg interpolates continuously; the result is folded into [0, 360).
 // Latitude is interpolated without unwrapping.

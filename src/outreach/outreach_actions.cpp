@@ -55,7 +55,7 @@ bool takePublishedAlerts(store::Database& db, OutreachState& st) {
     return true;
 }
 
-void reloadRecords(store::Database* db, WorkspaceState& s, const ReloadScope& scope) {
+void reloadRecords(store::Database* db, WorkspaceState& s) {
     auto& st = s.slice<OutreachState>();
     const auto& data = s.slice<workspace::WorkspaceData>();
     // The clients feature's typed records (built once per reload).
@@ -78,7 +78,14 @@ void reloadRecords(store::Database* db, WorkspaceState& s, const ReloadScope& sc
         st.clients.push_back(std::move(o));
     }
     st.packages = packagesFromRows(data.packages);
-    if (!scope.sessionsUntouched || st.sessions.empty()) st.sessions = sessionsFromRows(data.sessions);
+    // The typed sessions follow what the reload did to the list: kept,
+    // one client's rows replaced, or read whole.
+    using Change = workspace::WorkspaceData::SessionsChange;
+    const Change& change = data.sessionsChange;
+    if (change.kind == Change::OneClient && !st.sessions.empty())
+        st.sessions = sessionsAfterClientChange(std::move(st.sessions), data.sessions, change.clientId);
+    else if (change.kind != Change::None || st.sessions.size() != data.sessions.size())
+        st.sessions = sessionsFromRows(data.sessions);
     st.facts.reset();
     if (db) takePublishedAlerts(*db, st);
     ++st.generation;
@@ -435,7 +442,7 @@ void registerOutreach(workspace::Shell& shell, OutreachWiring wiring) {
     auto& actions = shell.actions;
     auto& screen = shell.screen;
 
-    ws.onReload([&ws](WorkspaceState& s, const ReloadScope& scope) { reloadRecords(ws.database(), s, scope); });
+    ws.onReload([&ws](WorkspaceState& s) { reloadRecords(ws.database(), s); });
 
     screen.addSlot(workspace::Slot::DashboardPanels, 70, renderOutreachPanel);
     screen.addSlot(workspace::Slot::DashboardPanels, 80, renderPrivacyBox);

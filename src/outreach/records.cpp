@@ -38,6 +38,43 @@ OutreachClient clientFromRow(const store::Row& row) {
     return c;
 }
 
+namespace {
+
+std::string textIn(const store::Value* v) {
+    if (!v || v->isNull()) return {};
+    if (v->isText()) return v->asText();
+    if (v->isDate()) return v->asDate().iso();
+    return v->toParamText().value_or("");
+}
+
+// The session fields, found once per row layout.
+struct SessionFields {
+    enum { Id, Client, Date, Topic, Focus, Fee, Currency, Package };
+    store::ColumnPlaces<8> at{{"id", "client_id", "session_date", "topic", "next_session_focus", "fee", "currency",
+                               "package_id"}};
+
+    OutreachSession read(const store::Row& row) {
+        OutreachSession s;
+        s.id = textIn(at.field(row, Id));
+        s.clientId = textIn(at.field(row, Client));
+        if (const store::Value* d = at.field(row, Date); d && !d->isNull()) s.date = d->asDate();
+        s.topic = textIn(at.field(row, Topic));
+        s.nextFocus = textIn(at.field(row, Focus));
+        if (const store::Value* f = at.field(row, Fee); f && f->isNumber())
+            s.fee = static_cast<std::int64_t>(f->asNumber());
+        s.currency = textIn(at.field(row, Currency));
+        s.fromPackage = !textIn(at.field(row, Package)).empty();
+        return s;
+    }
+    // Whether the row's field `k` is this text, compared in place.
+    bool textIs(const store::Row& row, int k, std::string_view text) {
+        const store::Value* v = at.field(row, k);
+        return v && v->isText() ? v->asText() == text : textIn(v) == text;
+    }
+};
+
+}  // namespace
+
 OutreachSession sessionFromRow(const store::Row& row) {
     OutreachSession s;
     s.id = textOf(row, "id");
@@ -88,7 +125,28 @@ std::vector<OutreachClient> clientsFromRows(const store::Rows& rows) {
 std::vector<OutreachSession> sessionsFromRows(const store::Rows& rows) {
     std::vector<OutreachSession> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(sessionFromRow(r));
+    SessionFields fields;
+    for (const auto& r : rows) out.push_back(fields.read(r));
+    return out;
+}
+
+std::vector<OutreachSession> sessionsAfterClientChange(std::vector<OutreachSession> before, const store::Rows& rows,
+                                                       std::string_view clientId) {
+    std::vector<OutreachSession> out;
+    out.reserve(rows.size());
+    SessionFields fields;
+    std::size_t k = 0;
+    for (const auto& r : rows) {
+        if (fields.textIs(r, SessionFields::Client, clientId)) {
+            out.push_back(fields.read(r));
+            continue;
+        }
+        while (k < before.size() && before[k].clientId == clientId) ++k;
+        // Every other row kept its place: the copy must hold it next, else
+        // the list changed more than the reload said and is read whole.
+        if (k == before.size() || !fields.textIs(r, SessionFields::Id, before[k].id)) return sessionsFromRows(rows);
+        out.push_back(std::move(before[k++]));
+    }
     return out;
 }
 

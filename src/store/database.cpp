@@ -27,6 +27,16 @@ constexpr std::int64_t kLostRetryMs = 3000;
 
 // Set when a statement of this thread was refused for a lost server.
 thread_local bool t_lostMark = false;
+thread_local DbTrouble t_trouble = DbTrouble::None;
+
+void noteTrouble(const DbError& err) {
+    DbTrouble t = DbTrouble::None;
+    if (err.sqlstate == "53100" || err.message.find("No space left on device") != std::string::npos)
+        t = DbTrouble::DiskFull;
+    else if (err.sqlstate == "57014" && err.message.find("statement timeout") != std::string::npos)
+        t = DbTrouble::TimedOut;
+    if (static_cast<int>(t) > static_cast<int>(t_trouble)) t_trouble = t;
+}
 
 std::int64_t steadyMs() {
     using namespace std::chrono;
@@ -76,6 +86,7 @@ std::string oneLine(std::string_view sql) {
 }
 
 void logQueryError(std::string_view sql, const DbError& err) {
+    noteTrouble(err);
     logError("SQL query error:", fmt::format("{} — {}", oneLine(sql), err.message));
 }
 
@@ -158,6 +169,8 @@ std::unique_ptr<pqxx::connection> connect(const std::string& connectionString) {
     setup.exec("SET client_min_messages = warning");
     // Dates are read back from ISO text, whatever the server's default style.
     setup.exec("SET DateStyle = 'ISO, YMD'");
+    setup.exec(fmt::format("SET statement_timeout = '{}s'", kStatementTimeoutSeconds));
+    setup.exec(fmt::format("SET idle_in_transaction_session_timeout = '{}s'", kIdleInTransactionTimeoutSeconds));
     if (auto zone = localZoneName()) {
         try {
             setup.exec("SET TimeZone = " + c->quote(*zone));
@@ -189,6 +202,7 @@ std::expected<void, DbError> commitWork(pqxx::work& work) {
         work.commit();
     } catch (const std::exception& e) {
         DbError err = toDbError(e);
+        noteTrouble(err);
         logError("SQL query error:", fmt::format("COMMIT — {}", err.message));
         return std::unexpected(err);
     }
@@ -201,6 +215,12 @@ bool takeDatabaseLostMark() {
     const bool mark = t_lostMark;
     t_lostMark = false;
     return mark;
+}
+
+DbTrouble takeDatabaseTrouble() {
+    const DbTrouble t = t_trouble;
+    t_trouble = DbTrouble::None;
+    return t;
 }
 
 // ---- Tx --------------------------------------------------------------------
@@ -450,6 +470,9 @@ std::expected<void, std::string> Database::openOnce() {
         auto main = connect(m_connectionString);
         // One batch: a statement that fails leaves the schema as it was.
         pqxx::work tx(*main);
+        // A migration of a large practice may take longer than one
+        // interface statement is allowed to.
+        tx.exec("SET LOCAL statement_timeout = 0");
         for (std::string_view statement : schemaStatements()) tx.exec(std::string(statement));
         tx.commit();
         auto worker = connect(m_connectionString);
@@ -513,6 +536,8 @@ std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
     }
     std::lock_guard lock(m_recoveryMutex);
     m_lastRecoveryMs = steadyMs();
+    // A server that cannot write its log ends its connections: say why.
+    if (m_recovery.diskFull && m_recovery.diskFull()) t_trouble = DbTrouble::DiskFull;
     auto reconnect = [&]() -> std::optional<std::string> {
         try {
             c.conn = connect(m_connectionString);
@@ -575,6 +600,9 @@ std::expected<void, DbError> Database::transact(
         if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
         if (outcome) {
             auto committed = commitWork(*work);
+            // The transaction object refers to the connection: it ends before
+            // ensureLive may replace that connection.
+            work.reset();
             // The connection broke at COMMIT: whether it was stored cannot be
             // known here, so the action is not reported as done; the server
             // is brought back now for what follows.
@@ -588,6 +616,7 @@ std::expected<void, DbError> Database::transact(
             work->abort();
         } catch (const std::exception&) {
         }
+        work.reset();
         // The connection broke before COMMIT was sent: the server rolled the
         // transaction back, so the body runs once more on a new connection.
         if (broken(c.conn) && attempt == 0) {

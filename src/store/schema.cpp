@@ -68,6 +68,17 @@ constexpr std::string_view kStatements[] = {
     // unlinks its sessions, which then stay as pay-as-you-go sessions.
     "ALTER TABLE sessions ADD COLUMN IF NOT EXISTS package_id UUID",
     "ALTER TABLE sessions ADD COLUMN IF NOT EXISTS appt_status TEXT",
+    // What went to the AI service (never the key, prompt or answer). No
+    // foreign key: a restore empties clients with TRUNCATE, and the record
+    // of a request stays true after its client is gone.
+    R"(CREATE TABLE IF NOT EXISTS ai_requests (
+      id UUID PRIMARY KEY DEFAULT gen_random_uuid(),
+      sent_at TIMESTAMPTZ NOT NULL DEFAULT now(),
+      feature TEXT NOT NULL,
+      client_id UUID,
+      bytes_sent INTEGER NOT NULL,
+      status TEXT NOT NULL
+    ))",
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 //   TIMESTAMPTZ                   → LocalDateTime in the session's zone, which
 //                                   the service sets to the local zone
 //   NULL                          → null
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -174,6 +175,40 @@ private:
 };
 
 using Rows = std::vector<Row>;
+
+// The places of a few named columns, found once per column layout: rows read
+// by one statement share one layout, so a loop over tens of thousands of rows
+// compares the names once instead of once per field of every row. One per
+// loop: the layouts it remembers belong to the rows being read.
+//     ColumnPlaces<2> at{{"client_id", "target_date"}};
+//     for (const Row& r : rows) if (const Value* v = at.field(r, 0)) …
+template <std::size_t N>
+class ColumnPlaces {
+public:
+    explicit ColumnPlaces(std::array<std::string_view, N> names) : m_names(names) {}
+
+    // The field of names[i] in `row`; nullptr when the row has no such column.
+    const Value* field(const Row& row, std::size_t i) {
+        const auto& columns = row.columns();
+        if (&columns != m_layout) {
+            m_layout = &columns;
+            for (std::size_t k = 0; k < N; ++k) {
+                m_at[k] = columns.size();
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    if (columns[c] == m_names[k]) {
+                        m_at[k] = c;
+                        break;
+                    }
+            }
+        }
+        return m_at[i] < row.size() ? &row.values()[m_at[i]] : nullptr;
+    }
+
+private:
+    std::array<std::string_view, N> m_names;
+    std::array<std::size_t, N> m_at{};
+    const std::vector<std::string>* m_layout = nullptr;
+};
 
 // Decodes one field from PostgreSQL's text output for the column type `oid`
 // (pg_type OIDs). Exposed for tests of the value mapping.

@@ -120,7 +120,7 @@ void renderOrbRows(Html& h, const Settings& st, const ui::Texts& t) {
     h.close("fieldset");
 }
 
-void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     const auto& st = s.settings;
     h.open("form", {{"id", "settings-form"}, {"class", "settings-panel notebook-card"}, {"autocomplete", "off"},
                     {"hx-post", "/act/settings/save"}, {"hx-trigger", "submit"}});
@@ -196,6 +196,30 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
                           {"aria-label", t.get("geminiModelLabel")}, {"hx-post", kEdit}});
     h.close("label");
 
+    {
+        auto group = h.scoped("fieldset", {{"class", "settings-field ai-privacy"}});
+        h.leaf("legend", {{"class", "field-label"}}, t.get("aiPrivacyLegend"));
+        const std::string vals = ui::hxVals("ai-privacy", "1");
+        {
+            auto label = h.scoped("label", {{"class", "field-check"}});
+            h.empty("input", {{"type", "checkbox"}, {"name", "ai-leave-names-out"}, {"value", "1"},
+                              flag("checked", st.aiLeaveNamesOut), {"hx-post", "/act/settings/ai-privacy"},
+                              {"hx-vals", vals}});
+            h.text(t.get("aiLeaveNamesOut"));
+        }
+        {
+            auto label = h.scoped("label", {{"class", "field-check"}});
+            h.empty("input", {{"type", "checkbox"}, {"name", "ai-send-unseen"}, {"value", "1"},
+                              flag("checked", st.aiSendUnseen), {"hx-post", "/act/settings/ai-privacy"},
+                              {"hx-vals", vals}});
+            h.text(t.get("aiAlwaysSend"));
+        }
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small ai-log-open"},
+                          {"hx-post", "/act/ai/log-open"}},
+               t.get("aiLogBtn"));
+    }
+    if (extra) extra();
+
     h.open("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}});
     ui::icon(h, Icon::Check);
     h.text(t.get("saveBtn"));
@@ -226,7 +250,7 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
 
 }  // namespace
 
-void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     h.open("div", {{"id", "settings"}, {"class", s.settingsOpen ? "settings is-open" : "settings"}});
     h.open("button", {{"type", "button"}, {"class", "btn btn-settings"}, {"hx-post", "/act/settings/toggle"},
                       {"aria-expanded", s.settingsOpen ? "true" : "false"}});
@@ -234,7 +258,7 @@ void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) 
     h.text(t.get("aiSettingsBtn"));
     ui::icon(h, Icon::ChevronDown, "chevron");
     h.close("button");
-    if (s.settingsOpen) renderPanel(h, s, t);
+    if (s.settingsOpen) renderPanel(h, s, t, extra);
     h.close("div");
 }
 

@@ -170,7 +170,17 @@ store::Rows mergeInto(store::Rows& list, const Drop& drop, store::Rows fresh) {
 // The list without `clientId`'s old rows, with `fresh` (that client's rows,
 // in kSessionsNewestFirst order) merged in.
 store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
-    return mergeInto(list, [&](const store::Row& row) { return row.text("client_id") == clientId; }, std::move(fresh));
+    // Compared in place: a copy of every row's client id would cost more
+    // than the whole merge.
+    const auto c = listColumnsOf(list);
+    const std::vector<std::string>* layout = c ? &list.front().columns() : nullptr;
+    return mergeInto(
+        list,
+        [&](const store::Row& row) {
+            const store::Value* v = &row.columns() == layout ? &row.values()[c->client] : nullptr;
+            return v && v->isText() ? v->asText() == clientId : row.text("client_id") == clientId;
+        },
+        std::move(fresh));
 }
 
 // What a sync reads again: the sessions new or changed since `known` (both
@@ -226,6 +236,8 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
 
     const bool keepSessions = scope.sessionsUntouched && data.sessionsComplete;
     const bool oneClient = !keepSessions && !scope.onlyClient.empty() && data.sessionsComplete;
+    // Until the list is in place, any row may have changed.
+    data.sessionsChange = {};
     std::optional<std::int64_t> totalSessions;
     if (keepSessions || oneClient) {
         auto clients = db.query(kClientsByName);
@@ -317,6 +329,9 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
             return fail(mine.error());
         }
         data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine));
+        data.sessionsChange = {WorkspaceData::SessionsChange::OneClient, scope.onlyClient};
+    } else if (keepSessions) {
+        data.sessionsChange = {WorkspaceData::SessionsChange::None, {}};
     }
 
     auto packages = db.query("SELECT * FROM packages");

@@ -43,6 +43,14 @@ struct WorkspaceData {
     // re-read for one client since are newer than their versions here and
     // are simply read once more.
     std::vector<store::RowVersion> sessionVersions;
+    // What the last reload did to `sessions`, for hooks that keep a typed
+    // copy of the list: nothing, only one client's rows replaced (every
+    // other row kept, in its order), or any row may differ.
+    struct SessionsChange {
+        enum Kind { None, OneClient, Any } kind = Any;
+        std::string clientId;  // OneClient: whose rows
+    };
+    SessionsChange sessionsChange;
 };
 
 // The open client card: the selected client (a fresh row after every reload)

@@ -88,7 +88,7 @@ sl::store::Row alertRow(std::string clientId, CalendarDate target) {
 
 }  // namespace
 
-TEST(NextIdealWindow, EarliestFutureAlertOfTheClient) {
+TEST(NextIdealWindow, EarliestFutureAlertOfEachClient) {
     const std::int64_t noonJune10 = CalendarDate{2025, 6, 10}.utcMillis() + 12 * 3'600'000;
     std::vector<sl::store::Row> alerts{
         alertRow("c1", {2025, 9, 1}),
@@ -96,11 +96,26 @@ TEST(NextIdealWindow, EarliestFutureAlertOfTheClient) {
         alertRow("c1", {2025, 7, 4}),
         alertRow("c1", {2025, 6, 10}),  // today: its 00:00 UTC has passed
         alertRow("c1", {2025, 5, 1}),   // past
+        alertRow("c3", {2025, 6, 1}),   // only past alerts: no window
+        alertRow("c2", {2025, 6, 21}),  // later than c2's first
     };
-    EXPECT_EQ(nextIdealWindow(alerts, "c1", noonJune10), (CalendarDate{2025, 7, 4}));
-    EXPECT_EQ(nextIdealWindow(alerts, "c3", noonJune10), std::nullopt);
-    // At exactly 00:00 UTC the day itself still counts.
-    EXPECT_EQ(nextIdealWindow(alerts, "c1", CalendarDate{2025, 6, 10}.utcMillis()), (CalendarDate{2025, 6, 10}));
+    auto windows = nextIdealWindows(alerts, noonJune10);
+    EXPECT_EQ(windows, (NextWindows{{"c1", {2025, 7, 4}}, {"c2", {2025, 6, 20}}}));
+    // At exactly 00:00 UTC the day itself still counts; a millisecond later not.
+    windows = nextIdealWindows(alerts, CalendarDate{2025, 6, 10}.utcMillis());
+    EXPECT_EQ(windows.at("c1"), (CalendarDate{2025, 6, 10}));
+    windows = nextIdealWindows(alerts, CalendarDate{2025, 6, 10}.utcMillis() + 1);
+    EXPECT_EQ(windows.at("c1"), (CalendarDate{2025, 7, 4}));
+    // Rows whose columns are laid out differently (a decorated row) still count.
+    auto wide = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"id", "target_date", "client_name", "client_id"});
+    alerts.emplace_back(wide, std::vector<sl::store::Value>{sl::store::Value(std::string("a9")),
+                                                             sl::store::Value(CalendarDate{2025, 6, 15}),
+                                                             sl::store::Value(std::string("C Four")),
+                                                             sl::store::Value(std::string("c4"))});
+    alerts.push_back(alertRow("c4", {2025, 6, 30}));
+    EXPECT_EQ(nextIdealWindows(alerts, noonJune10).at("c4"), (CalendarDate{2025, 6, 15}));
+    EXPECT_TRUE(nextIdealWindows({}, noonJune10).empty());
 }
 
 TEST(SellForm, ValidationAndReset) {

@@ -85,6 +85,14 @@ TEST(EphemerisTables, SpanEnds) {
     EXPECT_FALSE(tableLookup(sun, kTableEpochMs - 1).has_value());
     EXPECT_FALSE(tableLookup(sun, kEndMs + 1).has_value());
     EXPECT_FALSE(tableLookup(sun, std::nan("")).has_value());
+    // Inside the first and the last interval the spline would need a sample
+    // beyond the table: the library answers (bodyPositions, asteroidPositions).
+    EXPECT_FALSE(tableLookup(sun, kTableEpochMs + 1).has_value());
+    EXPECT_FALSE(tableLookup(sun, kEndMs - 1).has_value());
+    EXPECT_TRUE(tableLookup(sun, kTableEpochMs + kDayMs).has_value());
+    EXPECT_TRUE(tableLookup(sun, kTableEpochMs + kDayMs + 1).has_value());
+    EXPECT_TRUE(tableLookup(sun, kEndMs - kDayMs).has_value());
+    EXPECT_FALSE(tableLookup(sun, kEndMs - kDayMs + 1).has_value());
 }
 
 TEST(EphemerisTables, CatmullRomThroughItsInnerPoints) {
