@@ -14,6 +14,7 @@ namespace sl::app {
 const char* const kUsage =
     "Usage: starledger [options]\n"
     "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
+    "       starledger atlas QUERY     (places of the offline atlas as JSON)\n"
     "\n"
     "Starledger — privacy-first client journal for professional astrologers.\n"
     "\n"
