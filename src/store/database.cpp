@@ -457,6 +457,7 @@ std::expected<void, std::string> Database::open() {
         logError("Database initialization failed:", result.error());
         return result;
     }
+    publishStoredAlerts();
     {
         std::lock_guard lock(m_alertsMutex);
         m_worker = std::thread([this] { workerLoop(); });
@@ -635,6 +636,35 @@ std::expected<void, DbError> Database::transact(
 void Database::setAlertRefresher(AlertRefresher refresher) {
     std::lock_guard lock(m_alertsMutex);
     m_refresher = std::move(refresher);
+}
+
+void Database::setStoredAlertsReader(AlertRefresher reader) {
+    std::lock_guard lock(m_alertsMutex);
+    m_storedReader = std::move(reader);
+}
+
+void Database::publishStoredAlerts() {
+    AlertRefresher reader;
+    {
+        std::lock_guard lock(m_alertsMutex);
+        reader = m_storedReader;
+    }
+    if (!reader) return;
+    std::expected<Rows, std::string> rows = std::unexpected(std::string());
+    try {
+        rows = reader(*this);
+    } catch (const std::exception& e) {
+        rows = std::unexpected(std::string(e.what()));
+    }
+    if (!rows) {
+        logError("Failed to refresh transit alerts:", rows.error());
+        return;
+    }
+    // Published before the worker starts and before the workspace hears that
+    // the database is open, so no listener is told: the first reload reads it.
+    std::lock_guard lock(m_alertsMutex);
+    m_alerts = std::move(*rows);
+    ++m_alertsVersion;
 }
 
 void Database::setAlertsListener(std::function<void()> listener) {

@@ -182,6 +182,12 @@ public:
     // Installs the scan that refreshAlerts runs. Set it before open() so the
     // first refresh uses it. Without one, a refresh leaves the list as it is.
     void setAlertRefresher(AlertRefresher refresher);
+    // Installs the reader of the list as the tables hold it (no scan). Set it
+    // before open(): the opening publishes that list before the first refresh
+    // starts, so whatever is drawn right after the start shows the stored
+    // alerts instead of an empty list until the scan ends. A failing read is
+    // logged ("Failed to refresh transit alerts:") and leaves the list empty.
+    void setStoredAlertsReader(AlertRefresher reader);
     // Called on the worker thread after each new list is published (keep it
     // short; it must not wait for the worker).
     void setAlertsListener(std::function<void()> listener);
@@ -218,6 +224,7 @@ private:
     std::expected<void, DbError> ensureLive(Connection& c, bool force);
     std::expected<void, std::string> openOnce();
     void workerLoop();
+    void publishStoredAlerts();
 
     std::string m_connectionString;
 
@@ -242,6 +249,7 @@ private:
     mutable std::mutex m_alertsMutex;
     std::condition_variable m_alertsCv;
     AlertRefresher m_refresher;
+    AlertRefresher m_storedReader;
     std::function<void()> m_listener;
     Rows m_alerts;
     std::uint64_t m_alertsVersion = 0;

@@ -236,6 +236,11 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db) {
 
 void installAlertRefresher(store::Database& db) {
     db.setAlertRefresher([](store::Database& d) { return refreshAlerts(d); });
+    db.setStoredAlertsReader([](store::Database& d) -> std::expected<store::Rows, std::string> {
+        auto list = d.query(kList);
+        if (!list) return std::unexpected(list.error().message);
+        return std::move(*list);
+    });
 }
 
 }  // namespace sl::timing

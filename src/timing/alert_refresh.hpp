@@ -6,7 +6,8 @@
 // publishes the list or, on failure, logs "Failed to refresh transit alerts:"
 // and keeps the previous one.
 //
-//   sl::timing::installAlertRefresher(db);   // before db.open()
+//   sl::timing::installAlertRefresher(db);   // before db.open(); also publishes
+//                                             // the stored list at the opening
 //   ...
 //   db.refreshAlerts();                       // after a change that can move alerts
 #include <cstddef>
