@@ -39,7 +39,7 @@ std::string declinationText(double dec) {
         ++deg;
         min = 0;
     }
-    return fmt::format("{}{}°{:02d}'", sign, deg, min);
+    return fmt::format("{}{}°{:02d}′", sign, deg, min);
 }
 
 std::string orbText(double orb) { return engine::degreesMinutesText(orb); }
@@ -481,7 +481,7 @@ void gridPanel(Html& h, const engine::AspectGrid& grid, const std::vector<engine
         h.close("tr");
     }
     h.open("tr");
-    h.leaf("th", {}, "");
+    h.leaf("td", {}, "");  // the corner: no header of its own
     for (std::size_t j = 0; j + 1 < grid.size(); ++j) h.leaf("th", {{"scope", "col"}}, withVs(planets[j].glyph));
     h.close("tr");
     h.close("tbody");
