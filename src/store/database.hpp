@@ -71,6 +71,10 @@ enum class DbState { Loading, Ready, Failed };
 
 class Database;
 
+// Creates or migrates the practice schema on `connectionString` (the
+// `migrate` command; needs a role that may create tables and triggers).
+std::expected<void, std::string> migrateDatabase(const std::string& connectionString);
+
 // The statements of one transaction (see Database::transact).
 class Tx {
 public:
@@ -174,6 +178,14 @@ public:
     // nothing before the database is ready. A failed refresh logs "Failed to
     // refresh transit alerts:" with the error and keeps the previous list.
     void refreshAlerts();
+    // Requests the published list only (no scan), read by the lister: another
+    // program on the same database refreshed the alerts.
+    void reloadAlertList();
+    // Installs what reloadAlertList runs (the list query of the refresh).
+    void setAlertLister(AlertRefresher lister);
+    // Scans this service has run (each refresh that was not covered by
+    // another program's): what "one refresh per change" is measured by.
+    std::uint64_t alertScans() const;
     // Blocks until no refresh runs and none is scheduled.
     void waitForAlertsIdle();
 
@@ -183,6 +195,10 @@ public:
     std::uint64_t alertsVersion() const;
 
     const std::string& connectionString() const { return m_connectionString; }
+
+    // True when `pid` is the server process of one of this service's own
+    // connections (a notification it sent is this program's own write).
+    bool ownBackend(int pid) const;
 
     // Installs what to run when the server has gone (see DbRecovery).
     void setRecovery(DbRecovery recovery);
@@ -199,6 +215,9 @@ private:
     std::expected<void, DbError> ensureLive(Connection& c, bool force);
     std::expected<void, std::string> openOnce();
     void workerLoop();
+    // A scan under the practice-wide advisory lock; the list alone when a
+    // refresh another program started after this request already ran.
+    std::expected<Rows, std::string> sharedRefresh(const AlertRefresher& refresher, const AlertRefresher& lister);
 
     std::string m_connectionString;
 
@@ -226,7 +245,10 @@ private:
     std::function<void()> m_listener;
     Rows m_alerts;
     std::uint64_t m_alertsVersion = 0;
+    AlertRefresher m_lister;
+    std::atomic<std::uint64_t> m_scans{0};
     bool m_refreshPending = false;
+    bool m_scanPending = false;  // the pending run scans (else it reads the list)
     bool m_refreshRunning = false;
     bool m_stopWorker = false;
     std::thread m_worker;

@@ -214,7 +214,8 @@ void Screen::renderDialogs(Html& h, const WorkspaceState& s) const {
 }
 
 void Screen::renderApp(Html& h, const WorkspaceState& s) const {
-    h.open("div", {{"id", "app"}, {"class", "app"}});
+    if (s.liveUpdates) h.open("div", {{"id", "app"}, {"class", "app"}, {"data-live", "/live"}});
+    else h.open("div", {{"id", "app"}, {"class", "app"}});
     // Always present, so the page can show it at once when an action comes
     // back refused for a lost database server (app.js), before any redraw.
     h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},
