@@ -52,7 +52,7 @@ void BM_BuildSynthesis(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) s.placements.push_back("Sun in Gemini 24°, house 10, dignity: domicile");
     for (int i = 0; i < 30; ++i) s.aspects.push_back("Sun trine Moon (orb 1.2°)");
     s.framing = framingHarmonic(7);
-    for (auto _ : state) benchmark::DoNotOptimize(requestBody(synthesisRequest({"Ada", "Natal"}, s, "ja")));
+    for (auto _ : state) benchmark::DoNotOptimize(requestBody(synthesisRequest({"Ada", "Natal", ""}, s, "ja")));
 }
 BENCHMARK(BM_BuildSynthesis)->Unit(benchmark::kMicrosecond);
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     sl::workspace::ActionRegistry actions;
     sl::workspace::Shell shell{workspace, screen, actions};
     sl::workspace::ClientsWiring clients;
-    clients.database = [&db] { return &db; };
+    workspace.setDatabase([&db] { return &db; });
     sl::workspace::registerClients(shell, clients);
     sl::billing::registerBilling(shell, {[&db] { return &db; }});
     workspace.databaseOpened(true, {});

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     sl::workspace::Shell shell{workspace, screen, actions};
     sl::workspace::registerShell(shell, sl::bench::languageSupport(), {});
     sl::workspace::ClientsWiring clients;
-    clients.database = [&db] { return &db; };
+    workspace.setDatabase([&db] { return &db; });
     clients.profection = sl::workspace::natalProfection;
     // No network: a typed place is not resolved.
     clients.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };

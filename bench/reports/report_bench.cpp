@@ -53,7 +53,7 @@ reports::ReceiptInput receipt() {
     in.dateStr = "7 March 2026";
     in.lineItems = {{"Natal consultation", 120}};
     in.taxConfig.enabled = true;
-    in.taxConfig.mode = billing::TaxMode::Inclusive;
+    in.taxConfig.mode = money::TaxMode::Inclusive;
     in.taxConfig.components = {{"GST", 5, false}, {"QST", 9.975, true}};
     in.taxConfig.taxNumber = "CHE-123.456.789";
     return in;

@@ -18,7 +18,22 @@ AiConfig configFrom(const workspace::WorkspaceState& s) {
     c.model = s.settings.geminiModel;
     c.lang = std::string(s.texts.code());
     c.turkish = s.texts.turkish();
+    c.preview = !s.settings.aiSendUnseen;
+    c.leaveNamesOut = s.settings.aiLeaveNamesOut;
     return c;
+}
+
+std::string firstNameOf(std::string_view fullName) {
+    const auto b = fullName.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = fullName.find_first_of(" \t\r\n", b);
+    return std::string(fullName.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+}
+
+std::string promptName(const AiConfig& config, std::string_view fullName) {
+    if (!config.leaveNamesOut) return std::string(fullName);
+    std::string first = firstNameOf(fullName);
+    return first.empty() ? std::string("the client") : first;
 }
 
 std::string missingKeyAlert(const ui::Texts& t) { return std::string(t.get("apiKeyMissing")); }

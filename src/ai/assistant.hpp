@@ -41,10 +41,17 @@ struct AiConfig {
     std::string lang;    // interface language code
     bool turkish = false;
     GeminiEndpoint endpoint;
+    bool preview = true;         // show the request before it goes
+    bool leaveNamesOut = false;  // first names only, no e-mail or phone
 };
 
 // The settings of the running interface (call under the workspace lock).
 AiConfig configFrom(const workspace::WorkspaceState& s);
+
+// A person's name as a request carries it: the whole name, or with names
+// left out the first word of it ("the client" when there is none).
+std::string promptName(const AiConfig& config, std::string_view fullName);
+std::string firstNameOf(std::string_view fullName);
 
 // The alert shown when no key is set ("Please enter your Google Gemini API
 // key first under settings.").

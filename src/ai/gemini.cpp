@@ -1,5 +1,7 @@
 #include "ai/gemini.hpp"
 
+#include <fmt/format.h>
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -140,6 +142,14 @@ std::expected<std::string, AiFailure> generate(const GeminiEndpoint& endpoint, s
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     const CURLcode rc = curl_easy_perform(curl.get());
     if (body.tooLarge) return std::unexpected(AiFailure{"the answer was larger than 4 MiB"});
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        // The transport's own wording ("Operation timed out after 30001
+        // milliseconds with 0 bytes received") tells the astrologer nothing.
+        const long long secs = (endpoint.timeout.count() + 999) / 1000;
+        return std::unexpected(AiFailure{
+            turkish ? fmt::format("Yapay zekâ hizmeti {} saniye içinde yanıt vermedi", secs)
+                    : fmt::format("The AI service did not answer within {} second{}", secs, secs == 1 ? "" : "s")});
+    }
     if (rc != CURLE_OK) return std::unexpected(AiFailure{errbuf[0] ? errbuf : curl_easy_strerror(rc)});
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace sl::ai {
 namespace {
@@ -335,6 +336,7 @@ constexpr GenerationPreset kChartPreset{0.6, 0.95, 1024};
 Lines chartLines(const ChartContext& c) {
     Lines l;
     l.add("CLIENT: ", c.clientName);
+    l.add("PARTNER: ", c.partnerName);
     l.add("CHART: ", c.chartKind);
     return l;
 }
@@ -343,7 +345,8 @@ Lines chartLines(const ChartContext& c) {
 AiRequest placementRequest(const ChartContext& c, const PlacementInput& p, std::string_view lang) {
     Lines l = chartLines(c);
     std::string line = "PLACEMENT TO INTERPRET: ";
-    if (p.transiting) line += "transiting ";
+    if (p.partner) line += "partner's ";
+    else if (p.transiting) line += "transiting ";
     line += p.name + " in " + p.sign + " at " + std::to_string(p.degree) + "°";
     if (p.retrograde) line += " retrograde";
     if (p.house) line += ", in house " + std::to_string(*p.house);
@@ -361,8 +364,11 @@ AiRequest placementRequest(const ChartContext& c, const PlacementInput& p, std::
 
 AiRequest aspectRequest(const ChartContext& c, const AspectInput& a, std::string_view lang) {
     Lines l = chartLines(c);
-    l.raw("ASPECT TO INTERPRET: " + std::string(a.aTransiting ? "transiting " : "") + a.a + " in " + a.signA + " " +
-          (a.aspectKey.empty() ? "aspect" : a.aspectKey) + " " + (a.bTransiting ? "transiting " : "") + a.b + " in " +
+    // In a comparison of two people the outer ring is the partner's chart,
+    // not the sky of a later day.
+    auto owner = [](bool partner, bool transiting) { return partner ? "partner's " : transiting ? "transiting " : ""; };
+    l.raw("ASPECT TO INTERPRET: " + std::string(owner(a.aPartner, a.aTransiting)) + a.a + " in " + a.signA + " " +
+          (a.aspectKey.empty() ? "aspect" : a.aspectKey) + " " + owner(a.bPartner, a.bTransiting) + a.b + " in " +
           a.signB + " (orb " + oneDecimal(a.aspectKey.empty() || a.aspectKey == "aspect" ? 0.0 : a.orb) + "°).");
     return {withPreamble(fill(kFocusSentence, lang)),
             userText(l,
@@ -422,11 +428,17 @@ std::string framingHeliocentric() {
            "has NO houses, Ascendant/MC, sect or profection. Interpret the heliocentric/archetypal layer: the "
            "planets' pure orbital relationships and the themes of will and purpose they describe.";
 }
+std::string englishOrdinal(int n) {
+    const int last2 = std::abs(n) % 100, last = std::abs(n) % 10;
+    const char* suffix = (last2 >= 11 && last2 <= 13) ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
 std::string framingHarmonic(int n) {
-    const std::string N = std::to_string(n);
-    return "This is the " + N + "th-HARMONIC chart: every natal longitude multiplied by " + N +
-           ", so the natal chart's " + N +
-           "th-harmonic aspects appear here as conjunctions. Interpret the theme of THIS harmonic number and the "
+    const std::string N = std::to_string(n), Nth = englishOrdinal(n);
+    return "This is the " + Nth + "-HARMONIC chart: every natal longitude multiplied by " + N +
+           ", so the natal chart's " + Nth +
+           "-harmonic aspects appear here as conjunctions. Interpret the theme of THIS harmonic number and the "
            "tight conjunctions/aspects within it. Houses, sect and profection do not apply.";
 }
 

@@ -118,6 +118,7 @@ std::string cleanSuggestion(std::string_view answer);
 struct ChartContext {
     std::string clientName;
     std::string chartKind;
+    std::string partnerName;  // the second person of a two-person chart, "" otherwise
 };
 struct PlacementInput {
     bool transiting = false;
@@ -126,6 +127,7 @@ struct PlacementInput {
     bool retrograde = false;
     std::optional<int> house;
     std::string dignity;  // "" when none
+    bool partner = false;  // a body of the second person's chart (outer ring of a comparison)
 };
 AiRequest placementRequest(const ChartContext& c, const PlacementInput& p, std::string_view lang);
 
@@ -134,6 +136,7 @@ struct AspectInput {
     std::string a, signA, b, signB;
     std::string aspectKey;  // "aspect" when none matches
     double orb = 0;
+    bool aPartner = false, bPartner = false;  // bodies of the second person's chart
 };
 AiRequest aspectRequest(const ChartContext& c, const AspectInput& a, std::string_view lang);
 
@@ -152,6 +155,8 @@ std::string framingRelocation();
 std::string framingDraconic();
 std::string framingHeliocentric();
 std::string framingHarmonic(int n);
+// English ordinal of a whole number: 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st, 112th …
+std::string englishOrdinal(int n);
 
 struct ProfectionInput {
     int age = 0, house = 1;

@@ -6,6 +6,7 @@
 //   → SIGINT/SIGTERM or window closed → server, database and its server stop.
 #include "app/options.hpp"
 #include "app/texts_source.hpp"
+#include "ai/ask_flow.hpp"
 #include "backup/backup_feature.hpp"
 #include "billing/billing_feature.hpp"
 #include "calendar/calendar_feature.hpp"
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
         };
         sl::outreach::registerOutreach(shell, std::move(outreach));
     }
+    // Last: the AI request preview stands above every window that asks.
+    sl::ai::registerAi(shell);
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
     database.start(dataDir, opts.databaseUrl, workspace);
 

@@ -127,56 +127,60 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.noRerender();
     });
 
+    // Each write runs with the workspace lock released (a stalled database
+    // must not hold every page load): the form is read under the lock, the
+    // statement runs without it, and the lock is taken again for the reload.
     actions.add("journal", "add", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) {
+        std::string clientId;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewSession> {
             auto& st = s.slice<JournalState>();
             applyJournalFields(st.form, cx.form);
-            const std::string clientId = s.slice<workspace::SelectedClient>().id();
-            if (clientId.empty()) return;
+            clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return std::nullopt;
             requireJournalValues(s.texts, st.form);
-            auto values = validateJournal(st.form);
-            if (!values) return;  // the page's required fields keep this from happening
-            auto* db = cx.database();
-            if (!db) return;
-            auto r = addSession(*db, clientId, *values);
-            if (!r) {
-                // The form keeps its contents; the list is unchanged.
-                store::logError("Error adding session:", r.error().message);
-                return;
-            }
-            resetAfterSave(st.form, s.clock.localToday());
+            return validateJournal(st.form);  // the page's required fields keep a failure from happening
+        });
+        auto* db = cx.database();
+        if (!values || !db) return;
+        if (auto r = addSession(*db, clientId, *values); !r) {
+            // The form keeps its contents; the list is unchanged.
+            store::logError("Error adding session:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) {
+            resetAfterSave(s.slice<JournalState>().form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
         });
     });
 
     actions.add("journal", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
-            if (auto r = deleteSession(*db, id); !r) {
-                store::logError("Error deleting session:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
         });
+        if (auto r = deleteSession(*db, id); !r) {
+            store::logError("Error deleting session:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 
     actions.add("journal", "ai-delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         auto field = aiFieldFromName(cx.form.get("field"));
         if (!field) throw BadRequest("unknown result field");
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
-            if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
-                store::logError("Error deleting AI result:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
         });
+        if (auto r = setAiResult(*db, id, *field, std::nullopt); !r) {
+            store::logError("Error deleting AI result:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 
     // ---- packages ----------------------------------------------------------
@@ -206,21 +210,23 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     });
 
     actions.add("packages", "sell", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) {
+        std::string clientId;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewPackage> {
             auto& sell = s.slice<JournalState>().sell;
             applySellFields(sell, cx.form);
-            const std::string clientId = s.slice<workspace::SelectedClient>().id();
-            if (clientId.empty()) return;
+            clientId = s.slice<workspace::SelectedClient>().id();
+            if (clientId.empty()) return std::nullopt;
             requireSellValues(s.texts, sell);
-            auto values = validateSell(sell);
-            if (!values) return;  // nothing happens; the form stays open
-            auto* db = cx.database();
-            if (!db) return;
-            if (auto r = sellPackage(*db, clientId, *values); !r) {
-                store::logError("Package could not be sold:", r.error().message);
-                return;
-            }
-            resetSellForm(sell, s.clock.localToday());
+            return validateSell(sell);  // nothing happens on a failure; the form stays open
+        });
+        auto* db = cx.database();
+        if (!values || !db) return;
+        if (auto r = sellPackage(*db, clientId, *values); !r) {
+            store::logError("Package could not be sold:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) {
+            resetSellForm(s.slice<JournalState>().sell, s.clock.localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
             cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
         });
@@ -229,17 +235,17 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     actions.add("receipts", "issue", issueReceipt);
     actions.add("packages", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
-        cx.edit([&](WorkspaceState& s) {
-            auto* db = cx.database();
-            if (!db) return;
-            // The package's sessions are its client's own.
-            std::string owner = ownerIn(s.slice<workspace::WorkspaceData>().packages, id);
-            if (auto r = deletePackage(*db, id); !r) {
-                store::logError("Package delete failed:", r.error().message);
-                return;
-            }
-            cx.changeCycle(s, {}, ofClient(std::move(owner)));
+        auto* db = cx.database();
+        if (!db) return;
+        // The package's sessions are its client's own.
+        std::string owner = cx.edit([&](WorkspaceState& s) {
+            return ownerIn(s.slice<workspace::WorkspaceData>().packages, id);
         });
+        if (auto r = deletePackage(*db, id); !r) {
+            store::logError("Package delete failed:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) { cx.changeCycle(s, {}, ofClient(std::move(owner))); });
     });
 }
 

@@ -1,11 +1,14 @@
 #include "billing/journal.hpp"
 
-#include "billing/amounts.hpp"
+#include "money/amounts.hpp"
 
 #include <array>
 #include <utility>
 
 namespace sl::billing {
+
+using money::leadingWholeNumber;
+using money::parseAmount;
 
 std::optional<NewSession> validateJournal(const JournalForm& form) {
     if (form.date.empty() || form.topic.empty() || form.fee.empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 // (stored with the session) and the next-focus suggestion of the session
 // form. Inputs are gathered under the workspace lock; the request runs
 // outside it; the answer is applied in a new edit.
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "ai/prompts.hpp"
 #include "billing/billing_feature.hpp"
@@ -68,19 +69,21 @@ void analyseSession(ActionContext& cx) {
         j.owner = session.client_id;
         auto& in = j.input;
         if (const store::Row* client = workspace::findClient(s, session.client_id)) {
-            in.clientName = ai::promptText(*client, "name");
+            in.clientName = ai::promptName(j.config, ai::promptText(*client, "name"));
             in.birthDate = ai::promptText(*client, "birth_date");
             in.birthTime = ai::promptText(*client, "birth_time");
             in.birthPlace = ai::promptText(*client, "birth_place");
         } else {
-            in.clientName = session.client_name;
+            in.clientName = ai::promptName(j.config, session.client_name);
         }
         if (in.birthDate.size() > 10) in.birthDate.resize(10);
         in.sessionDate = session.session_date.iso();
         in.topic = session.topic;
         in.alerts = clientAlerts(cx.database(), session.client_id);
+        // Sessions that were held: a booked appointment is not a prior session.
         for (const auto& r : sessions)  // newest first, as loaded
-            if (ai::promptText(r, "client_id") == session.client_id && ai::promptText(r, "id") != id)
+            if (ai::promptText(r, "client_id") == session.client_id && ai::promptText(r, "id") != id &&
+                ai::promptText(r, "appt_status").empty())
                 in.priorTopics.push_back(ai::promptText(r, "topic"));
         in.nextFocus = session.next_session_focus;
         in.notes = session.notes;
@@ -91,30 +94,31 @@ void analyseSession(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
+    ai::AskJob ask;
+    ask.feature = ai::Feature::SessionAnalysis;
+    ask.request = ai::sessionAnalysisRequest(kindOf(*field), job.input, job.config.lang);
+    ask.config = std::move(job.config);
     // One request per session at a time; the kind's own key tells the view
     // which button reads "…ing".
-    ai::InFlightGuard sessionGuard("session:" + id);
-    if (!sessionGuard.taken()) return;
-    ai::InFlightGuard kindGuard("session:" + id + ":" + std::string(aiColumn(*field)));
-
-    auto answer = ai::ask(job.config, ai::Feature::SessionAnalysis,
-                          ai::sessionAnalysisRequest(kindOf(*field), job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    // Stored with the session it was asked for, whichever card is open now.
-    cx.edit([&](WorkspaceState& s) {
-        auto* db = cx.database();
-        if (!db) return;
-        if (auto r = setAiResult(*db, id, *field, *answer); !r) {
-            store::logError("AI error:", r.error().message);
-            cx.alert(ai::failureAlert(ai::Feature::SessionAnalysis, r.error().message, s.texts.turkish()));
-            return;
-        }
-        cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(job.owner));
-        cx.rerender(Region::Main);
-    });
+    ask.flightKey = "session:" + id;
+    ask.extraFlightKeys = {"session:" + id + ":" + std::string(aiColumn(*field))};
+    ask.clientId = job.owner;
+    const AiField which = *field;
+    ask.apply = [id, which, owner = job.owner](ActionContext& cx, const std::string& answer) {
+        // Stored with the session it was asked for, whichever card is open now.
+        cx.edit([&](WorkspaceState& s) {
+            auto* db = cx.database();
+            if (!db) return;
+            if (auto r = setAiResult(*db, id, which, answer); !r) {
+                store::logError("AI error:", r.error().message);
+                cx.alert(ai::failureAlert(ai::Feature::SessionAnalysis, r.error().message, s.texts.turkish()));
+                return;
+            }
+            cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(owner));
+            cx.rerender(Region::Main);
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 struct FocusJob {
@@ -143,7 +147,7 @@ void suggestFocus(ActionContext& cx) {
         }
         const auto& card = s.slice<workspace::SelectedClient>();
         j.clientId = card.id();
-        if (card.client) j.input.clientName = ai::promptText(*card.client, "name");
+        if (card.client) j.input.clientName = ai::promptName(j.config, ai::promptText(*card.client, "name"));
         j.input.topic = form.topic;
         j.input.notes = form.notes;
         j.input.alerts = clientAlerts(cx.database(), j.clientId);
@@ -154,19 +158,21 @@ void suggestFocus(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard("suggest-focus");
-    if (!guard.taken()) return;
-    auto answer = ai::ask(job.config, ai::Feature::NextFocus, ai::nextFocusRequest(job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        // Only into the form of the client it was asked for.
-        if (s.slice<workspace::SelectedClient>().id() != job.clientId) return;
-        s.slice<JournalState>().form.focus = ai::cleanSuggestion(*answer);
-        cx.rerender(Region::Main);
-    });
+    ai::AskJob ask;
+    ask.feature = ai::Feature::NextFocus;
+    ask.request = ai::nextFocusRequest(job.input, job.config.lang);
+    ask.config = std::move(job.config);
+    ask.flightKey = "suggest-focus";
+    ask.clientId = job.clientId;
+    ask.apply = [clientId = job.clientId](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            // Only into the form of the client it was asked for.
+            if (s.slice<workspace::SelectedClient>().id() != clientId) return;
+            s.slice<JournalState>().form.focus = ai::cleanSuggestion(answer);
+            cx.rerender(Region::Main);
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "billing/packages.hpp"
 
-#include "billing/amounts.hpp"
 #include "billing/text.hpp"
+#include "money/amounts.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace sl::billing {
+
+using money::leadingWholeNumber;
+using money::parseAmount;
 
 PackageProgress packageProgress(const Package& package, const UsedCounts& used) {
     PackageProgress p;

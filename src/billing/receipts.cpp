@@ -38,9 +38,9 @@ reports::ReceiptLabels receiptLabels(const ui::Texts& t) {
             s("receiptIncludes"), s("taxNumberShort"),  s("pdfGeneratedBy")};
 }
 
-TaxConfig taxConfigFrom(const store::TaxConfig& stored) { return parseTaxConfig(store::encodeTaxConfig(stored)); }
+money::TaxConfig taxConfigFrom(const store::TaxConfig& stored) { return money::parseTaxConfig(store::encodeTaxConfig(stored)); }
 
-reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, TaxConfig tax,
+reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, money::TaxConfig tax,
                                       std::chrono::year_month_day localToday, const ui::Texts& texts) {
     reports::ReceiptInput in;
     if (auto name = trimmed(party.astrologerName); !name.empty()) in.businessName = std::move(name);

@@ -33,15 +33,15 @@ inline bool hasReceipt(const Package& package) { return package.price > 0; }
 
 reports::ReceiptLabels receiptLabels(const ui::Texts& texts);
 
-// The stored tax settings read by the receipt rules (billing/tax.hpp).
-TaxConfig taxConfigFrom(const store::TaxConfig& stored);
+// The stored tax settings read by the receipt rules (money/tax.hpp).
+money::TaxConfig taxConfigFrom(const store::TaxConfig& stored);
 
 struct ReceiptParty {
     std::string clientName;
     std::string astrologerName;  // the signature name; "" = none
 };
 
-reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, TaxConfig tax,
+reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party, money::TaxConfig tax,
                                       std::chrono::year_month_day localToday, const ui::Texts& texts);
 inline reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptParty& party,
                                              const store::TaxConfig& tax, std::chrono::year_month_day localToday,

@@ -15,10 +15,10 @@ namespace {
 
 // The in-memory settings (edits count at once, saved or not) as the receipt
 // rules read them.
-TaxConfig taxConfigOf(const workspace::TaxConfig& t) {
-    TaxConfig out;
+money::TaxConfig taxConfigOf(const workspace::TaxConfig& t) {
+    money::TaxConfig out;
     out.enabled = t.enabled;
-    out.mode = t.mode == "inclusive" ? TaxMode::Inclusive : TaxMode::Exclusive;
+    out.mode = t.mode == "inclusive" ? money::TaxMode::Inclusive : money::TaxMode::Exclusive;
     for (const auto& c : t.components) out.components.push_back({c.label, c.rate, c.compound});
     out.taxNumber = t.taxNumber;
     out.businessAddress = t.businessAddress;

@@ -1,6 +1,6 @@
 #include "calendar/appointments.hpp"
 
-#include "billing/amounts.hpp"
+#include "money/amounts.hpp"
 #include "billing/text.hpp"
 #include "ui/inline_texts.hpp"
 
@@ -18,7 +18,7 @@ std::optional<Booking> bookingValues(const BookingForm& form, store::CalendarDat
     b.date = day;
     b.time = form.time.empty() ? "12:00" : form.time;
     b.topic = form.topic.empty() ? std::string(ui::inlineText(turkish, ui::InlineText::ScheduledSession)) : form.topic;
-    auto fee = billing::leadingWholeNumber(form.fee);
+    auto fee = money::leadingWholeNumber(form.fee);
     b.fee = fee && *fee != 0 ? *fee : 120;
     b.currency = form.currency.empty() ? "$" : form.currency;
     return b;

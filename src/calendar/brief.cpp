@@ -1,5 +1,6 @@
 // The pre-session brief: the AI assistant's briefing for one upcoming
 // appointment, shown in a window of its own.
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "ai/prompts.hpp"
 #include "billing/records.hpp"
@@ -26,6 +27,8 @@ struct BriefJob {
     ai::AiConfig config;
     ai::BriefInput input;
     std::string key;
+    std::string clientId;
+    std::string displayName;  // the window's title: the whole name, whatever was sent
 };
 
 // The appointment's date as weekday, day and month in the interface locale.
@@ -71,7 +74,9 @@ void registerBrief(workspace::Shell& shell, CalendarWiring wiring) {
             j.key = "brief:" + appt.client_id + ":" + appt.session_date.iso() + "T" + appt.session_time;
             auto& in = j.input;
             const store::Row* client = workspace::findClient(s, appt.client_id);
-            in.clientName = client ? ai::promptText(*client, "name") : appt.client_name;
+            j.displayName = client ? ai::promptText(*client, "name") : appt.client_name;
+            in.clientName = ai::promptName(j.config, j.displayName);
+            j.clientId = appt.client_id;
             in.appointmentDate = spokenDate(appt.session_date, s.texts);
             in.appointmentTime = appt.session_time;
             // The last session *held*: the newest logged session (booked
@@ -97,17 +102,19 @@ void registerBrief(workspace::Shell& shell, CalendarWiring wiring) {
             if (!job.alert.empty()) cx.alert(job.alert);
             return;
         }
-        ai::InFlightGuard guard(job.key);
-        if (!guard.taken()) return;
-        auto answer = ai::ask(job.config, ai::Feature::Brief, ai::briefRequest(job.input, job.config.lang));
-        if (!answer) {
-            cx.alert(answer.error());
-            return;
-        }
-        cx.edit([&](WorkspaceState& s) {
-            s.slice<BriefState>() = {job.input.clientName + " · " + std::string(s.texts.get("briefTitle")), *answer};
-        });
-        cx.rerender(Region::Dialogs);
+        ai::AskJob ask;
+        ask.feature = ai::Feature::Brief;
+        ask.request = ai::briefRequest(job.input, job.config.lang);
+        ask.config = std::move(job.config);
+        ask.flightKey = job.key;
+        ask.clientId = job.clientId;
+        ask.apply = [name = job.displayName](ActionContext& cx, const std::string& answer) {
+            cx.edit([&](WorkspaceState& s) {
+                s.slice<BriefState>() = {name + " · " + std::string(s.texts.get("briefTitle")), answer};
+            });
+            cx.rerender(Region::Dialogs);
+        };
+        ai::submit(cx, std::move(ask));
     });
 }
 

@@ -11,16 +11,16 @@
 
 namespace sl::workspace {
 
-std::optional<FullProfection> natalProfection(const store::Row& c, std::int64_t atMs) {
-    auto lat = c.optNumber("latitude");
-    auto lon = c.optNumber("longitude");
-    auto date = c.optDate("birth_date");
+std::optional<FullProfection> natalProfection(const Client& c, std::int64_t atMs) {
+    const auto& lat = c.latitude;
+    const auto& lon = c.longitude;
+    const auto& date = c.birthDate;
     if (!lat || !lon || !date) return std::nullopt;
     try {
-        auto time = c.optText("birth_time");
+        // A client without a stored birth time has an empty one here.
         std::optional<std::string_view> t;
-        if (time) t = *time;
-        double birth = engine::localToUtc(date->iso(), t, c.optText("timezone").value_or(""));
+        if (!c.birthTime.empty()) t = c.birthTime;
+        double birth = engine::localToUtc(date->iso(), t, c.timezone);
         if (!std::isfinite(birth)) return std::nullopt;
         double asc = engine::chartAngles(birth, *lat, *lon).ascendant;
         auto p = timing::computeProfection(asc, birth, static_cast<double>(atMs));

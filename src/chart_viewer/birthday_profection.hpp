@@ -14,7 +14,7 @@ namespace sl::workspace {
 
 // The natal Ascendant at the birthplace, profected to the given instant. Only
 // clients with coordinates and a readable birth date get one.
-std::optional<FullProfection> natalProfection(const store::Row& client, std::int64_t atMs);
+std::optional<FullProfection> natalProfection(const Client& client, std::int64_t atMs);
 
 // The same as the line an AI prompt carries: "Age 36, house 1 in Leo, Lord
 // of the Year Sun"; empty without coordinates, zone or a readable birth.

@@ -1,5 +1,6 @@
 #include "chart_viewer/viewer_ai.hpp"
 
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "engine/chart_points.hpp"
 #include "engine/extra_points.hpp"
@@ -35,9 +36,14 @@ int wholeDeg(double lon) { return static_cast<int>(std::floor(engine::norm360(lo
 std::string vs(std::string_view glyph) { return std::string(glyph) + "\uFE0E"; }
 
 // Client name and chart kind from the view: the title reads "{name} · … · {kind}".
-ai::ChartContext contextOf(const ChartView& v) {
+ai::ChartContext contextOf(const ChartView& v, bool leaveNamesOut) {
     ai::ChartContext c;
     c.clientName = v.nameA ? *v.nameA : trim(v.title.substr(0, v.title.find("·")));
+    if (v.synastry() && v.nameB) c.partnerName = *v.nameB;
+    if (leaveNamesOut) {
+        c.clientName = ai::firstNameOf(c.clientName);
+        c.partnerName = ai::firstNameOf(c.partnerName);
+    }
     const auto last = v.title.rfind("·");
     c.chartKind = last == std::string::npos ? "" : trim(v.title.substr(last + strlen("·")));
     return c;
@@ -118,12 +124,12 @@ InterpretPrompt panel(std::string key, std::string title, std::vector<std::strin
 
 std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const ChartViewerState& st, const ViewerModel& m,
                                                                      const engine::AspectSettings& aspects,
-                                                                     const ui::Texts& t) {
+                                                                     const ui::Texts& t, bool leaveNamesOut) {
     std::map<std::string, InterpretPrompt, std::less<>> out;
     if (!st.view) return out;
     const ChartView& v = *st.view;
     const engine::Chart& chart = v.derived.chart;
-    const ai::ChartContext c = contextOf(v);
+    const ai::ChartContext c = contextOf(v, leaveNamesOut);
     const std::string lang = t.code();
     const bool framed = v.derived.frame.has_value();
     const std::string interpretLabel(t.get("interpretBtn"));
@@ -132,7 +138,8 @@ std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const Chart
     if (st.focus && st.focus->type == "body") {
         if (auto p = focusPoint(v, st.focus->id)) {
             ai::PlacementInput in;
-            in.transiting = p->transiting;
+            in.transiting = p->transiting && !v.synastry();
+            in.partner = p->transiting && v.synastry();
             in.name = p->name;
             in.sign = signName(signOf(p->longitude));
             in.degree = wholeDeg(p->longitude);
@@ -148,8 +155,10 @@ std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const Chart
         auto a = focusPoint(v, st.focus->a), b = focusPoint(v, st.focus->b);
         if (a && b) {
             ai::AspectInput in;
-            in.aTransiting = a->transiting;
-            in.bTransiting = b->transiting;
+            in.aTransiting = a->transiting && !v.synastry();
+            in.bTransiting = b->transiting && !v.synastry();
+            in.aPartner = a->transiting && v.synastry();
+            in.bPartner = b->transiting && v.synastry();
             in.a = a->name;
             in.signA = signName(signOf(a->longitude));
             in.b = b->name;
@@ -367,13 +376,15 @@ std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const Chart
             c, lang, interpretLabel);
     }
     if (m.synastry && !m.synastry->empty()) {
+        const std::string nameA = leaveNamesOut ? ai::firstNameOf(m.nameA) : m.nameA;
+        const std::string nameB = leaveNamesOut ? ai::firstNameOf(m.nameB) : m.nameB;
         std::vector<std::string> lines;
         for (const auto& h : *m.synastry)
-            lines.push_back(m.nameA + "'s " + h.a + " " + h.aspect + " " + m.nameB + "'s " + h.b + " (orb " +
+            lines.push_back(nameA + "'s " + h.a + " " + h.aspect + " " + nameB + "'s " + h.b + " (orb " +
                             oneDecimal(h.orb) + "°)");
-        out["synastry"] = panel("synastry", std::string(t.get("synastryAspects")) + ": " + m.nameA + " × " + m.nameB,
+        out["synastry"] = panel("synastry", std::string(t.get("synastryAspects")) + ": " + nameA + " × " + nameB,
                                 lines,
-                                "These are the synastry cross-aspects between " + m.nameA + " and " + m.nameB +
+                                "These are the synastry cross-aspects between " + nameA + " and " + nameB +
                                     ". Interpret the relationship dynamic they describe — the attractions, easy flows "
                                     "and friction points — prioritising the tightest aspects. Speak about the two "
                                     "people's connection, not one chart alone.",
@@ -471,6 +482,7 @@ struct InterpretJob {
     ai::AiConfig config;
     InterpretPrompt prompt;
     std::uint64_t serial = 0;
+    std::string clientId;
 };
 
 void interpretAction(ActionContext& cx) {
@@ -482,25 +494,17 @@ void interpretAction(ActionContext& cx) {
         if (!st.view) return j;
         const engine::AspectSettings aspects = engineAspectSettings(s.settings);
         const ViewerModel m = buildViewerModel(st, aspects, s.clock.nowUtcMs(), false);
-        auto prompts = interpretPrompts(st, m, aspects, s.texts);
+        j.config = ai::configFrom(s);
+        auto prompts = interpretPrompts(st, m, aspects, s.texts, j.config.leaveNamesOut);
         auto it = prompts.find(what);
         if (it == prompts.end()) throw BadRequest("no such interpretation");
-        j.config = ai::configFrom(s);
         if (j.config.apiKey.empty()) {
             j.alert = ai::missingKeyAlert(s.texts);
             return j;
         }
         j.prompt = std::move(it->second);
         j.serial = st.serial;
-        // Starting a request clears its slot (a panel request: the panel answer).
-        auto& ai = s.slice<ViewerAiState>();
-        if (ai.serial != st.serial) ai = ViewerAiState{st.serial, {}, {}};
-        if (isPanel(what)) {
-            std::erase_if(ai.answers, [](const auto& kv) { return isPanel(kv.first); });
-            ai.runningPanel = what;
-        } else {
-            ai.answers.erase(what);
-        }
+        if (st.view->person) j.clientId = st.view->person->id;
         j.go = true;
         return j;
     });
@@ -508,30 +512,50 @@ void interpretAction(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard(flightKey(what));
-    if (!guard.taken()) return;
-    cx.rerender(Region::Dialogs);  // the cleared slot and the busy button
-    auto answer = ai::ask(job.config, job.prompt.feature, job.prompt.request);
-    if (!answer) {
-        cx.alert(answer.error());
+    ai::AskJob ask;
+    ask.feature = job.prompt.feature;
+    ask.request = std::move(job.prompt.request);
+    ask.config = std::move(job.config);
+    ask.flightKey = flightKey(what);
+    ask.clientId = job.clientId;
+    // Starting a request clears its slot (a panel request: the panel answer)
+    // and draws its button busy.
+    ask.started = [what, serial = job.serial](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            const auto& st = s.slice<ChartViewerState>();
+            if (!st.view || st.serial != serial) return;
+            auto& ai = s.slice<ViewerAiState>();
+            if (ai.serial != st.serial) ai = ViewerAiState{st.serial, {}, {}};
+            if (isPanel(what)) {
+                std::erase_if(ai.answers, [](const auto& kv) { return isPanel(kv.first); });
+                ai.runningPanel = what;
+            } else {
+                ai.answers.erase(what);
+            }
+        });
+        cx.rerender(Region::Dialogs);
+    };
+    ask.failed = [what](ActionContext& cx) {
         cx.edit([&](WorkspaceState& s) {
             auto& ai = s.slice<ViewerAiState>();
             if (ai.runningPanel == what) ai.runningPanel.clear();
         });
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        const auto& st = s.slice<ChartViewerState>();
-        auto& ai = s.slice<ViewerAiState>();
-        // Another chart is shown now: the answer belonged to the one before.
-        if (!st.view || st.serial != job.serial) return;
-        if (ai.serial != st.serial) ai = ViewerAiState{st.serial, {}, {}};
-        if (isPanel(what)) {
-            std::erase_if(ai.answers, [](const auto& kv) { return isPanel(kv.first); });
-            if (ai.runningPanel == what) ai.runningPanel.clear();
-        }
-        ai.answers[what] = *answer;
-    });
+    };
+    ask.apply = [what, serial = job.serial](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            const auto& st = s.slice<ChartViewerState>();
+            auto& ai = s.slice<ViewerAiState>();
+            // Another chart is shown now: the answer belonged to the one before.
+            if (!st.view || st.serial != serial) return;
+            if (ai.serial != st.serial) ai = ViewerAiState{st.serial, {}, {}};
+            if (isPanel(what)) {
+                std::erase_if(ai.answers, [](const auto& kv) { return isPanel(kv.first); });
+                if (ai.runningPanel == what) ai.runningPanel.clear();
+            }
+            ai.answers[what] = answer;
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 }  // namespace

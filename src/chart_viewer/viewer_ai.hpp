@@ -34,7 +34,7 @@ struct InterpretPrompt {
 };
 std::map<std::string, InterpretPrompt, std::less<>> interpretPrompts(const ChartViewerState& st, const ViewerModel& m,
                                                                      const engine::AspectSettings& aspects,
-                                                                     const ui::Texts& t);
+                                                                     const ui::Texts& t, bool leaveNamesOut = false);
 
 // Fills m.interpret from the prompts on offer, the answers of this view and
 // the requests in flight.

@@ -22,18 +22,20 @@ using engine::ChartKind;
 
 // ---- people and requests ------------------------------------------------
 
-ChartPerson chartPersonFrom(const store::Row& c) {
+ChartPerson chartPersonFrom(const Client& c) {
     ChartPerson p;
-    p.id = c.text("id");
-    p.name = c.text("name");
-    if (auto d = c.optDate("birth_date")) p.birthDate = d->iso();
-    p.birthTime = c.optText("birth_time");
-    p.birthPlace = c.text("birth_place");
-    if (c.has("timezone")) p.timezone = c.text("timezone");
-    p.latitude = c.optNumber("latitude");
-    p.longitude = c.optNumber("longitude");
+    p.id = c.id;
+    p.name = c.name;
+    if (c.birthDate) p.birthDate = c.birthDate->iso();
+    if (!c.birthTime.empty()) p.birthTime = c.birthTime;
+    p.birthPlace = c.birthPlace;
+    p.timezone = c.timezone;
+    p.latitude = c.latitude;
+    p.longitude = c.longitude;
     return p;
 }
+
+ChartPerson chartPersonFrom(const store::Row& client) { return chartPersonFrom(clientFromRow(client)); }
 
 engine::UtcMs birthInstant(const ChartPerson& p) {
     std::optional<std::string_view> time;

@@ -20,6 +20,7 @@
 #include "engine/fixed_stars.hpp"
 #include "engine/asteroids.hpp"
 #include "engine/patterns.hpp"
+#include "clients/client.hpp"
 #include "store/value.hpp"
 #include "timing/profection.hpp"
 #include "timing/zodiacal_releasing.hpp"
@@ -46,6 +47,9 @@ struct ChartPerson {
     bool hasCoordinates() const { return latitude.has_value() && longitude.has_value(); }
 };
 
+ChartPerson chartPersonFrom(const Client& client);
+// A row that is not (or not yet) a loaded client's record -- one the chart
+// source just read or completed with coordinates -- read as its record.
 ChartPerson chartPersonFrom(const store::Row& client);
 
 // localToUtc(birth_date, birth_time, timezone).

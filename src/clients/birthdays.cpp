@@ -32,20 +32,15 @@ store::CalendarDate rolled(int year, int month, int day) {
 
 }  // namespace
 
-std::vector<UpcomingBirthday> upcomingBirthdays(const store::Rows& clients, std::int64_t nowMs,
+std::vector<UpcomingBirthday> upcomingBirthdays(const std::vector<Client>& clients, std::int64_t nowMs,
                                                 const ProfectionAt& profectionAt) {
     const std::int64_t todayDays = floorDiv(nowMs, kDayMs);
     const store::CalendarDate today = store::CalendarDate::fromDaysSinceEpoch(todayDays);
 
     std::vector<UpcomingBirthday> out;
     for (const auto& c : clients) {
-        if (c.text("status") == "passive") continue;
-        std::optional<store::CalendarDate> birth;
-        try {
-            birth = c.optDate("birth_date");
-        } catch (const std::exception&) {
-            birth.reset();
-        }
+        if (c.passive()) continue;
+        const std::optional<store::CalendarDate>& birth = c.birthDate;  // nullopt: none or unreadable
         if (!birth) continue;
 
         store::CalendarDate next = rolled(today.year, birth->month, birth->day);
@@ -54,14 +49,14 @@ std::vector<UpcomingBirthday> upcomingBirthdays(const store::Rows& clients, std:
         if (days < 0 || days > kBirthdayWindowDays) continue;
 
         UpcomingBirthday b;
-        b.clientId = c.text("id");
-        b.name = c.text("name");
+        b.clientId = c.id;
+        b.name = c.name;
         b.nextBirthdayMs = next.utcMillis();
         b.nextBirthdayIso = next.iso();
         b.daysUntil = static_cast<int>(days);
         b.turningAge = next.year - birth->year;
         b.profectionHouse = ((b.turningAge % 12) + 12) % 12 + 1;
-        if (profectionAt && store::hasCoordinates(c)) b.profection = profectionAt(c, b.nextBirthdayMs);
+        if (profectionAt && c.hasCoordinates()) b.profection = profectionAt(c, b.nextBirthdayMs);
         out.push_back(std::move(b));
     }
     std::stable_sort(out.begin(), out.end(),

@@ -3,7 +3,7 @@
 // falls within 30 days, with the age they turn and the profection house.
 // All arithmetic is on UTC calendar days (instants are UTC milliseconds since
 // 1970-01-01T00:00:00Z), so a computer west of UTC shows the same days.
-#include "store/value.hpp"
+#include "clients/client.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,7 @@ struct UpcomingBirthday {
 
 // Computes the full profection of a client with coordinates for the given
 // birthday instant; nullopt on failure (the simple house then stands alone).
-using ProfectionAt = std::function<std::optional<FullProfection>(const store::Row& client, std::int64_t atMs)>;
+using ProfectionAt = std::function<std::optional<FullProfection>(const Client& client, std::int64_t atMs)>;
 
 // The rule that fills it from the birth data (the natal Ascendant) is
 // natalProfection in chart_viewer/birthday_profection.hpp: it draws a chart,
@@ -46,7 +46,7 @@ constexpr int kBirthdayWindowDays = 30;
 // Passive clients and clients without a readable birth date are skipped. A
 // 29 February birthday falls on 1 March in other years. Ordered by days
 // until, the client list's order among equals.
-std::vector<UpcomingBirthday> upcomingBirthdays(const store::Rows& clients, std::int64_t nowMs,
+std::vector<UpcomingBirthday> upcomingBirthdays(const std::vector<Client>& clients, std::int64_t nowMs,
                                                 const ProfectionAt& profectionAt = {});
 
 // The pill of an entry: "Today" in red on the day, gold up to a week ahead,

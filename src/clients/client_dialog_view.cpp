@@ -194,7 +194,7 @@ void renderClientFormDialog(Html& h, const WorkspaceState& s, const ui::Texts& t
 
 void renderPlaceReviewDialog(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const auto& st = s.slice<PlaceReviewState>();
-    const auto& clients = s.slice<WorkspaceData>().clients;
+    const auto& clients = clientDirectory(s);
     ui::DialogModel m;
     m.id = "place-review";
     m.title = std::string(t.get("backfillReviewTitle"));
@@ -205,13 +205,13 @@ void renderPlaceReviewDialog(Html& h, const WorkspaceState& s, const ui::Texts& 
         h.open("ul", {{"class", "review-list"}});
         if (clients.empty()) h.leaf("li", {{"class", "review-empty"}}, t.get("backfillSelectPrompt"));
         for (const auto& c : clients) {
-            const std::string id = c.text("id");
+            const std::string& id = c.id;
             const bool sel = st.review.clientId == id;
             h.open("li");
             h.open("button", {{"type", "button"}, {"class", sel ? "review-item is-selected" : "review-item"},
                               {"hx-post", "/act/review/select"}, {"hx-vals", ui::hxVals({{"id", id}})}});
-            h.leaf("span", {{"class", "review-name"}}, c.text("name"));
-            h.leaf("span", {{"class", "review-place"}}, c.text("birth_place"));
+            h.leaf("span", {{"class", "review-name"}}, c.name);
+            h.leaf("span", {{"class", "review-place"}}, c.birthPlace);
             switch (store::reviewBadge(c, st.review.updated)) {
             case store::ReviewBadge::Updated:
                 h.leaf("span", {{"class", "badge badge-updated"}}, "\u2713 " + std::string(t.get("backfillUpdatedBadge")));

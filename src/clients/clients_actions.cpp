@@ -478,8 +478,8 @@ void resolveAllLocations(const ClientsFeature& f, ActionContext& cx) {
     });
 }
 
-void selectForReview(PlaceReviewState& st, const store::Row& row) {
-    store::selectReviewClient(st.review, row);
+void selectForReview(PlaceReviewState& st, const Client& client) {
+    store::selectReviewClient(st.review, client);
     st.field = placeFieldFor(st.review.placeText, st.review.place);
 }
 
@@ -489,18 +489,17 @@ void openPlaceReview(ActionContext& cx) {
         auto& st = s.slice<PlaceReviewState>();
         st = {};
         st.open = true;
-        const auto& clients = s.slice<WorkspaceData>().clients;
-        if (auto id = store::firstReviewClient(clients))
-            if (const store::Row* row = findClient(s, *id)) selectForReview(st, *row);
+        if (auto id = store::firstReviewClient(clientDirectory(s)))
+            if (const Client* c = findClientRecord(s, *id)) selectForReview(st, *c);
     });
 }
 
 void selectReviewClient(ActionContext& cx) {
     cx.edit([&](WorkspaceState& s) {
         auto& st = s.slice<PlaceReviewState>();
-        const store::Row* row = findClient(s, cx.form.get("id"));
-        if (!st.open || !row) throw BadRequest("unknown client");
-        selectForReview(st, *row);
+        const Client* c = findClientRecord(s, cx.form.get("id"));
+        if (!st.open || !c) throw BadRequest("unknown client");
+        selectForReview(st, *c);
     });
     cx.rerender(Region::Dialogs);
 }
@@ -529,10 +528,9 @@ void saveReviewedPlace(ActionContext& cx) {
         st.review.updated.insert(id);
         // Coordinates and the place text of one client: no session changes.
         cx.changeCycle(s, {.alerts = true}, ReloadScope::noSessions());
-        const auto& clients = s.slice<WorkspaceData>().clients;
-        if (auto next = store::nextReviewClient(clients, id, st.review.updated)) {
-            if (const store::Row* n = findClient(s, *next)) selectForReview(st, *n);
-        } else if (const store::Row* fresh = findClient(s, id)) {
+        if (auto next = store::nextReviewClient(clientDirectory(s), id, st.review.updated)) {
+            if (const Client* n = findClientRecord(s, *next)) selectForReview(st, *n);
+        } else if (const Client* fresh = findClientRecord(s, id)) {
             selectForReview(st, *fresh);
         }
     });
@@ -550,7 +548,7 @@ void addViews(Screen& screen, std::shared_ptr<const ClientsFeature> f) {
     screen.addSlot(Slot::DashboardPanels, 10, renderDashboardFigures);
     screen.addSlot(Slot::DashboardPanels, 60, [f](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
         renderBirthdayPanel(
-            h, s, t, upcomingBirthdays(s.slice<WorkspaceData>().clients, s.clock.nowUtcMs(), f->wiring.profection));
+            h, s, t, upcomingBirthdays(clientDirectory(s), s.clock.nowUtcMs(), f->wiring.profection));
     });
     screen.addMainView(10, [&screen](ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
         return renderClientCard(h, s, t, screen);
@@ -580,11 +578,6 @@ void addViews(Screen& screen, std::shared_ptr<const ClientsFeature> f) {
 }  // namespace
 
 void registerClients(Shell& shell, ClientsWiring wiring) {
-    // Older wiring named the database and the revenue rule here; the shell
-    // holds both now.
-    if (wiring.database) shell.workspace.setDatabase(wiring.database);
-    if (wiring.annualRevenue) shell.workspace.setAnnualRevenueRule(wiring.annualRevenue);
-
     auto f = std::make_shared<ClientsFeature>();
     f->wiring = std::move(wiring);
     f->registry = &shell.actions;

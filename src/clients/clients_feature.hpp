@@ -30,22 +30,13 @@
 #include <string>
 #include <vector>
 
-namespace sl::store {
-class Database;
-}
-
 namespace sl::workspace {
 
 struct ClientsWiring {
-    // Older wiring: the shell holds the database (Workspace::setDatabase);
-    // when set here, registerClients hands it to the shell.
-    std::function<store::Database*()> database;
     // The silent one-result lookup (default: the geocoding service).
     store::PlaceLookup lookup = store::defaultPlaceLookup();
     // The interactive search (default: the geocoding service, 8 results).
     std::function<std::vector<store::PlaceResult>(const std::string& text, const std::string& language)> search;
-    // Older wiring, as `database`: Workspace::setAnnualRevenueRule.
-    AnnualRevenueRule annualRevenue;
     ProfectionAt profection;
 };
 

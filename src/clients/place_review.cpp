@@ -5,35 +5,40 @@
 
 namespace sl::store {
 
-ReviewBadge reviewBadge(const Row& client, const std::set<std::string>& updated) {
-    if (updated.contains(client.text("id"))) return ReviewBadge::Updated;
-    if (hasCoordinates(client)) return countryMismatch(client) ? ReviewBadge::CountryMismatch : ReviewBadge::Resolved;
+namespace {
+
+// A stored country (NULL reads as empty) the birthplace text does not name.
+bool countryMismatch(const workspace::Client& c) { return store::countryMismatch(c.birthPlace, c.country); }
+
+}  // namespace
+
+ReviewBadge reviewBadge(const workspace::Client& client, const std::set<std::string>& updated) {
+    if (updated.contains(client.id)) return ReviewBadge::Updated;
+    if (client.hasCoordinates()) return countryMismatch(client) ? ReviewBadge::CountryMismatch : ReviewBadge::Resolved;
     return ReviewBadge::NoCoordinates;
 }
 
-std::optional<std::string> firstReviewClient(const Rows& clients) {
-    for (const Row& c : clients)
-        if (!hasCoordinates(c) || countryMismatch(c)) return c.text("id");
-    if (!clients.empty()) return clients.front().text("id");
+std::optional<std::string> firstReviewClient(const std::vector<workspace::Client>& clients) {
+    for (const auto& c : clients)
+        if (!c.hasCoordinates() || countryMismatch(c)) return c.id;
+    if (!clients.empty()) return clients.front().id;
     return std::nullopt;
 }
 
-std::optional<std::string> nextReviewClient(const Rows& clients, std::string_view currentId,
+std::optional<std::string> nextReviewClient(const std::vector<workspace::Client>& clients, std::string_view currentId,
                                             const std::set<std::string>& updated) {
-    for (const Row& c : clients) {
-        std::string id = c.text("id");
-        if (id != currentId && !hasCoordinates(c) && !updated.contains(id)) return id;
-    }
+    for (const auto& c : clients)
+        if (c.id != currentId && !c.hasCoordinates() && !updated.contains(c.id)) return c.id;
     return std::nullopt;
 }
 
-void selectReviewClient(PlaceReview& review, const Row& client) {
-    review.clientId = client.text("id");
-    review.placeText = client.text("birth_place");
+void selectReviewClient(PlaceReview& review, const workspace::Client& client) {
+    review.clientId = client.id;
+    review.placeText = client.birthPlace;
     review.place.reset();
-    if (hasCoordinates(client))
-        review.place = ResolvedPlace{review.placeText, client.number("latitude"), client.number("longitude"),
-                                     client.text("timezone"), client.text("country")};
+    if (client.hasCoordinates())
+        review.place = ResolvedPlace{review.placeText, *client.latitude, *client.longitude, client.timezone,
+                                     client.country};
 }
 
 std::expected<Row, DbError> saveReviewedPlace(Database& db, const Row& client, const ResolvedPlace& place) {

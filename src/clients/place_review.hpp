@@ -2,14 +2,16 @@
 // "Review & Fix Birth Places": which client to look at first and next, the
 // badge each client carries in the review list, and saving a re-picked city.
 // Clients are taken in list order (the workspace's name-ascending list).
-#include "store/database.hpp"
+#include "clients/client.hpp"
 #include "clients/geocoding.hpp"
+#include "store/database.hpp"
 
 #include <expected>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sl::store {
 
@@ -28,20 +30,20 @@ struct PlaceReview {
     std::set<std::string> updated;  // ids saved since the dialog opened
 };
 
-ReviewBadge reviewBadge(const Row& client, const std::set<std::string>& updated);
+ReviewBadge reviewBadge(const workspace::Client& client, const std::set<std::string>& updated);
 
 // On opening: the first client without coordinates or with a country
 // mismatch; else the first client; none when the list is empty.
-std::optional<std::string> firstReviewClient(const Rows& clients);
+std::optional<std::string> firstReviewClient(const std::vector<workspace::Client>& clients);
 
 // After a save: the first client in list order, other than `currentId`, that
 // has no coordinates and is not in `updated`.
-std::optional<std::string> nextReviewClient(const Rows& clients, std::string_view currentId,
+std::optional<std::string> nextReviewClient(const std::vector<workspace::Client>& clients, std::string_view currentId,
                                             const std::set<std::string>& updated);
 
 // The review selected on `client`: place text = its birthplace, resolved
 // place = {birthplace, stored coordinates} when it has them. Keeps `updated`.
-void selectReviewClient(PlaceReview& review, const Row& client);
+void selectReviewClient(PlaceReview& review, const workspace::Client& client);
 
 // Stores the re-picked place's coordinates (empty country → NULL) and, when
 // the place's label is not empty and differs from the stored birthplace, the

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/posix_tz.hpp"
 #include "engine/time.hpp"
 
 namespace sl::engine {
@@ -21,6 +22,8 @@ const date::time_zone* findZone(std::string_view zone) {
         return nullptr;
     }
 }
+
+const std::optional<PosixTz> kNoRule;
 
 int offsetSecondsAt(UtcMs t, std::string_view zone) {
     return static_cast<int>(std::lround(tzOffsetMinutes(t, zone) * 60.0));
@@ -95,7 +98,18 @@ BirthZone describeBirthZone(std::string_view date, std::optional<std::string_vie
         // amount saved (the date library then reports a save of 0 or 1
         // minute): measure it against the last standard-time period before.
         z.isDst = info.save.count() != 0;
-        if (z.isDst) {
+        // After the last transition the file lists (2037) the offset comes
+        // from the zone's rule string (localToUtc, tzOffsetMinutes); the
+        // abbreviation and the summer flag must come from the same rule, not
+        // from the last listed period, which would keep "EST" for ever.
+        constexpr auto kNoLaterChange = date::sys_days{date::year{9999} / 1 / 1};
+        const auto& rule = info.end >= kNoLaterChange ? cachedZoneFileRule(zone) : kNoRule;
+        if (rule) {
+            const PosixTzState st = posixTzState(*rule, static_cast<long long>(std::floor(z.instant / 1000.0)));
+            z.abbreviation = st.abbreviation;
+            z.isDst = st.isDst;
+            if (z.isDst) z.kind = st.offset - rule->standardOffset >= 7200 ? TimeKind::DoubleSummer : TimeKind::Daylight;
+        } else if (z.isDst) {
             auto prior = info;
             for (int i = 0; i < 24 && prior.save.count() != 0; ++i)
                 prior = tz->get_info(prior.begin - std::chrono::seconds{1});

@@ -19,6 +19,9 @@ struct Chart {
     std::vector<ChartPoint> planets;  // the ten bodies in body order (nine for heliocentric)
     std::string houseSystem;          // effective system ("whole-sign" after a fallback)
     Cusps cusps{};                    // house 1 first
+    // false for a chart without a horizon (heliocentric): its angles and
+    // cusps are placeholders that nothing draws or lists.
+    bool houses = true;
 };
 
 // Natal (and relocated, return) chart: angles at the place, bodyPositions at

@@ -99,9 +99,22 @@ Chart compositeChart(const Chart& a, const Chart& b) {
     c.angles.ascendant = midpointOf(a.angles.ascendant, b.angles.ascendant);
     c.angles.mc = midpointOf(a.angles.mc, b.angles.mc);
     c.angles.ramc = midpointOf(a.angles.ramc, b.angles.ramc);
-    c.angles.obliquity = a.angles.obliquity;
-    c.houseSystem = a.houseSystem;
-    for (std::size_t i = 0; i < 12; ++i) c.cusps[i] = midpointOf(a.cusps[i], b.cusps[i]);
+    c.angles.obliquity = (a.angles.obliquity + b.angles.obliquity) / 2;
+    // Midpoints of cusps make houses only when both charts' cusps come from
+    // the same system and cusp 1 is each Ascendant (then the composite cusp 1
+    // is the composite Ascendant). A partner born inside a polar circle has
+    // whole-sign houses (the quadrant system fell back): mixing those with
+    // the other's quadrant cusps gives twelve cusps of no system, a cusp 1
+    // away from the composite Ascendant, and a result that depends on who is
+    // A. Then, and when both are whole-sign, the houses are whole-sign from
+    // the composite Ascendant, the same fallback a single chart takes.
+    if (a.houseSystem == b.houseSystem && a.houseSystem != "whole-sign") {
+        c.houseSystem = a.houseSystem;
+        for (std::size_t i = 0; i < 12; ++i) c.cusps[i] = midpointOf(a.cusps[i], b.cusps[i]);
+    } else {
+        c.houseSystem = "whole-sign";
+        c.cusps = wholeSignCusps(c.angles.ascendant);
+    }
     return c;
 }
 
@@ -139,6 +152,7 @@ Chart heliocentricChart(UtcMs t) {
     c.birthUtc = isoUtc(t);
     for (const HelioBody& h : kHelio) c.planets.push_back(makePoint(h.key, h.glyph, heliocentricLongitude(h.body, t)));
     c.angles = {0, 0, 0, obliquityOfDate(t)};
+    c.houses = false;
     c.houseSystem = "whole-sign";
     c.cusps = wholeSignCusps(0);
     return c;

@@ -48,9 +48,12 @@ UtcMs solarReturnInstant(UtcMs birth, double natalSun, int year);
 // from one sidereal month after it.
 UtcMs lunarReturnInstant(double natalMoon, UtcMs now);
 
-// Midpoint chart of two natal charts: planets, angles and cusps are the
-// shorter-arc midpoints of the pairs; obliquity and house system of A; no
-// instant (birthUtc empty) and no place.
+// Midpoint chart of two natal charts: planets and angles are the
+// shorter-arc midpoints of the pairs, the obliquity their mean. Cusps: the
+// midpoints of the pairs when both charts have the same system other than
+// whole-sign; otherwise (a partner's quadrant houses fell back inside a polar
+// circle, or both are whole-sign) whole-sign houses from the composite
+// Ascendant. No instant (birthUtc empty) and no place.
 Chart compositeChart(const Chart& a, const Chart& b);
 
 // The zodiac re-zeroed on the natal mean North Node: every planet, the

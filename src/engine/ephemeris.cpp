@@ -129,6 +129,12 @@ std::expected<void, std::string> initEphemeris(std::optional<std::string> pathOv
             }
         }
     }
+    try {
+        fixedStarLongitude(",alLeo", 946728000000.0);
+    } catch (const EphemerisError& e) {
+        return std::unexpected("Swiss Ephemeris star catalogue sefstars.txt not usable in " + path +
+                               " (set STARLEDGER_EPHE_PATH): " + e.what());
+    }
     return {};
 }
 
@@ -161,6 +167,20 @@ double lunarPointLongitude(LunarPoint point, UtcMs t) {
                                                       : SE_MEAN_APOG;
     double xx[6];
     calc(ipl, t, 0, xx);
+    return norm360(xx[0]);
+}
+
+double fixedStarLongitude(std::string_view catalogueName, UtcMs t) {
+    if (!std::isfinite(t)) throw std::invalid_argument("ephemeris: instant is not a finite number");
+    ensureThreadReady();
+    // The library writes the star's full name back into the buffer.
+    char star[2 * SE_MAX_STNAME + 1] = {0};
+    if (catalogueName.size() >= SE_MAX_STNAME) throw EphemerisError("fixed star name too long");
+    catalogueName.copy(star, catalogueName.size());
+    char serr[AS_MAXCH] = {0};
+    double xx[6];
+    if (swe_fixstar2_ut(star, julianDayUt(t), SEFLG_SWIEPH, xx, serr) < 0)
+        throw EphemerisError(std::string("Swiss Ephemeris fixed star: ") + serr);
     return norm360(xx[0]);
 }
 

@@ -70,6 +70,12 @@ EclipticPosition asteroidPosition(Asteroid a, UtcMs t);
 enum class LunarPoint { MeanNode, TrueNode, MeanApogee };
 double lunarPointLongitude(LunarPoint point, UtcMs t);
 
+// Apparent geocentric ecliptic longitude of date, [0, 360), of a star in
+// the library's catalogue sefstars.txt (swe_fixstar2_ut, default flags), by
+// traditional name or "," + Bayer designation (",alLeo"). A name the
+// catalogue lacks, or a missing catalogue, throws EphemerisError.
+double fixedStarLongitude(std::string_view catalogueName, UtcMs t);
+
 // Greenwich apparent sidereal time, hours [0, 24): Swiss Ephemeris'
 // swe_sidtime, bit for bit, but cheaper right after a position at the same
 // instant (the nutation is shared). NaN for a non-finite instant.

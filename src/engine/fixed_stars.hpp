@@ -14,7 +14,8 @@ namespace sl::engine {
 
 struct FixedStarDef {
     std::string_view name;
-    double ra;   // J2000 right ascension, degrees
+    std::string_view catalogue;  // the star's entry in Swiss Ephemeris' sefstars.txt (",alLeo": Bayer designation)
+    double ra;   // J2000 right ascension, degrees (for reference; positions come from the catalogue)
     double dec;  // J2000 declination, degrees
     double mag;  // visual magnitude (carried, not used for contacts)
 };
@@ -29,15 +30,11 @@ struct FixedStar {
     double mag = 0;
 };
 
-// Apparent ecliptic longitude of date of every star, in list order: the J2000
-// direction (no proper motion) with annual aberration from the library's
-// Earth velocity, rotated to the J2000 ecliptic, precessed to the ecliptic of
-// date (Meeus, Astronomical Algorithms, 2nd ed., eq. 21.5-21.7, IAU 1976)
-// and shifted by the library's nutation in longitude (true equinox of date).
+// Apparent ecliptic longitude of date of every star, in list order: Swiss
+// Ephemeris' swe_fixstar2_ut from its catalogue (ICRS positions with proper
+// motion, parallax and radial velocity; precession, nutation, annual
+// aberration and light deflection to the true equinox of date).
 std::vector<FixedStar> fixedStarPositions(UtcMs t);
-
-// The apparent ecliptic longitude of date of one J2000 direction.
-double starLongitudeOfDate(double raJ2000, double decJ2000, UtcMs t);
 
 struct FixedStarContact {
     std::string body;

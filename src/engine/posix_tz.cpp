@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace sl::engine {
@@ -28,14 +30,19 @@ public:
     }
     char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
 
-    // A zone abbreviation: three or more letters, or anything but '>' in <...>.
-    bool name() {
+    // A zone abbreviation: three or more letters, or anything but '>' in <...>
+    // (the brackets are not part of it). Its text goes to `out`.
+    bool name(std::string* out = nullptr) {
         size_t n = 0;
         if (take('<')) {
+            const size_t from = i_;
             while (i_ < s_.size() && s_[i_] != '>') ++i_, ++n;
+            if (out) out->assign(s_.substr(from, n));
             return take('>') && n >= 3;
         }
+        const size_t from = i_;
         while (i_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[i_]))) ++i_, ++n;
+        if (out) out->assign(s_.substr(from, n));
         return n >= 3;
     }
 
@@ -155,12 +162,12 @@ std::optional<PosixTz> readZoneFileRule(std::string_view zone) {
 std::optional<PosixTz> parsePosixTz(std::string_view text) {
     Reader in(text);
     PosixTz tz;
-    if (!in.name()) return std::nullopt;
+    if (!in.name(&tz.standardName)) return std::nullopt;
     const auto standard = in.signedTime();
     if (!standard) return std::nullopt;
     tz.standardOffset = -*standard;  // POSIX counts hours west of Greenwich
     if (in.done()) return tz;
-    if (!in.name()) return std::nullopt;
+    if (!in.name(&tz.dstName)) return std::nullopt;
     tz.hasDst = true;
     tz.dstOffset = tz.standardOffset + 3600;
     if (in.peek() != ',') {
@@ -179,33 +186,47 @@ std::optional<PosixTz> parsePosixTz(std::string_view text) {
     return tz;
 }
 
-long long posixTzOffset(const PosixTz& tz, long long utcSeconds) {
-    if (!tz.hasDst) return tz.standardOffset;
+long long posixTzOffset(const PosixTz& tz, long long utcSeconds) { return posixTzState(tz, utcSeconds).offset; }
+
+PosixTzState posixTzState(const PosixTz& tz, long long utcSeconds) {
+    auto state = [&tz](long long offset, bool dst) {
+        return PosixTzState{offset, dst, dst ? tz.dstName : tz.standardName};
+    };
+    if (!tz.hasDst) return state(tz.standardOffset, false);
     // The calendar here ends at the year 32767; no daylight time so far out.
-    if (utcSeconds > 900000000000LL || utcSeconds < -900000000000LL) return tz.standardOffset;
+    if (utcSeconds > 900000000000LL || utcSeconds < -900000000000LL) return state(tz.standardOffset, false);
     const long long day = utcSeconds >= 0 ? utcSeconds / kDaySeconds : -((kDaySeconds - 1 - utcSeconds) / kDaySeconds);
     const int y = static_cast<int>(date::year_month_day{date::sys_days{date::days{day}}}.year());
     // The changes of the year before, the year and the year after, in UTC; the
     // latest one at or before the instant decides. This covers both
     // hemispheres, rules that cross the year's end and "negative" daylight
     // time (Europe/Dublin: winter is the alternative time).
+    // Offset, abbreviation and summer flag all follow the same change, so
+    // they can never disagree.
     struct Change {
         long long at;
-        long long offset;
+        bool dst;
     };
     std::array<Change, 6> changes{};
     for (int k = 0; k < 3; ++k) {
         const int year = y - 1 + k;
-        changes[2 * k] = {ruleDay(tz.dstStart, year) * kDaySeconds + tz.dstStart.seconds - tz.standardOffset,
-                          tz.dstOffset};
-        changes[2 * k + 1] = {ruleDay(tz.dstEnd, year) * kDaySeconds + tz.dstEnd.seconds - tz.dstOffset,
-                              tz.standardOffset};
+        changes[2 * k] = {ruleDay(tz.dstStart, year) * kDaySeconds + tz.dstStart.seconds - tz.standardOffset, true};
+        changes[2 * k + 1] = {ruleDay(tz.dstEnd, year) * kDaySeconds + tz.dstEnd.seconds - tz.dstOffset, false};
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
-    long long offset = changes.front().offset == tz.dstOffset ? tz.standardOffset : tz.dstOffset;
+    bool dst = !changes.front().dst;
     for (const Change& c : changes)
-        if (c.at <= utcSeconds) offset = c.offset;
-    return offset;
+        if (c.at <= utcSeconds) dst = c.dst;
+    return state(dst ? tz.dstOffset : tz.standardOffset, dst);
+}
+
+const std::optional<PosixTz>& cachedZoneFileRule(std::string_view zone) {
+    static std::mutex lock;
+    static std::map<std::string, std::optional<PosixTz>, std::less<>> rules;
+    std::lock_guard guard(lock);
+    auto it = rules.find(zone);
+    if (it == rules.end()) it = rules.emplace(std::string(zone), readZoneFileRule(zone)).first;
+    return it->second;
 }
 
 }  // namespace sl::engine

@@ -8,6 +8,7 @@
 // Format: POSIX.1 TZ with the extensions of RFC 8536 section 3.3 (names in
 // angle brackets, rule times from -167 to 167 hours).
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sl::engine {
@@ -23,6 +24,8 @@ struct PosixTzDate {
 };
 
 struct PosixTz {
+    std::string standardName;      // "EST", "GMT", "+0330" (without the angle brackets)
+    std::string dstName;           // "EDT", "BST"; empty without daylight time
     long long standardOffset = 0;  // seconds east of UTC
     bool hasDst = false;
     long long dstOffset = 0;       // seconds east of UTC
@@ -37,10 +40,22 @@ std::optional<PosixTz> parsePosixTz(std::string_view text);
 // Offset from UTC, seconds east, at the UTC instant (seconds since 1970).
 long long posixTzOffset(const PosixTz& tz, long long utcSeconds);
 
+// Offset, summer flag and abbreviation at the UTC instant, from the one
+// change of the rule in force (posixTzOffset is its offset).
+struct PosixTzState {
+    long long offset = 0;  // seconds east of UTC
+    bool isDst = false;
+    std::string abbreviation;
+};
+PosixTzState posixTzState(const PosixTz& tz, long long utcSeconds);
+
 // The rule string of the system's zone file for the IANA name (the file
 // date/tz reads); nullopt when the zone has no file, the file is older than
 // version 2 or its rule is empty or unreadable. Reads the file on every call:
 // callers keep the answer.
 std::optional<PosixTz> readZoneFileRule(std::string_view zone);
+
+// readZoneFileRule, read once per zone name and kept (thread-safe).
+const std::optional<PosixTz>& cachedZoneFileRule(std::string_view zone);
 
 }  // namespace sl::engine

@@ -5,6 +5,7 @@
 // that every table has every key of the English table and keeps each
 // {placeholder} of the English text.
 #include "i18n/languages.hpp"
+#include "i18n/plural_rules.hpp"
 #include "ui/texts.hpp"
 
 #include <map>
@@ -33,7 +34,7 @@ public:
     const std::shared_ptr<const TextTable>& table() const { return m_table; }
 
     // Views take their texts as sl::ui::Texts.
-    operator sl::ui::Texts() const { return sl::ui::Texts(m_code, m_table); }
+    operator sl::ui::Texts() const { return sl::ui::Texts(m_code, m_table, &pluralCategory); }
 
 private:
     std::string m_code;

@@ -56,8 +56,8 @@ std::string countdownText(int d, const store::CalendarDate& target, const ui::Te
     if (d == 30) return std::string(c.month);
     if (d == 7) return std::string(c.week);
     if (d == 3) return std::string(c.threeDays);
-    if (d < 0) return std::to_string(std::abs(d)) + " " + std::string(t.get("daysAgoAlert"));
-    return std::to_string(d) + " " + std::string(t.get("daysLaterAlert")) + " (" + dayShortMonth(target, t) + ")";
+    if (d < 0) return t.fill("daysAgoAlert", {{"n", std::to_string(std::abs(d))}});
+    return t.fill("daysLaterAlert", {{"n", std::to_string(d)}}) + " (" + dayShortMonth(target, t) + ")";
 }
 
 }  // namespace sl::outreach

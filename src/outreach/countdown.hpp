@@ -10,7 +10,8 @@ namespace sl::outreach {
 
 // d = days until the target date: "Happening today!" at 0; the fixed 30-, 7-
 // and 3-day texts (English, Turkish, German, Spanish, French, Portuguese;
-// English for the other languages); "{|d|} days ago" when past; otherwise
+// English for the other languages); "{|d|} days ago" when past ("1 day ago" in
+// the plural forms of the language); otherwise
 // "{d} days from now ({day} {short month})".
 std::string countdownText(int d, const store::CalendarDate& target, const ui::Texts& t);
 

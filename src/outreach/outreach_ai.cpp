@@ -3,6 +3,8 @@
 // is applied in a new edit, only where it still belongs.
 #include "outreach/outreach_ai.hpp"
 
+#include "ai/ask_flow.hpp"
+
 #include "ai/assistant.hpp"
 #include "clients/client.hpp"
 #include "engine/zodiac.hpp"
@@ -75,6 +77,7 @@ void draftWithAi(ActionContext& cx) {
         ctx.nowMs = s.clock.nowUtcMs();
         ctx.astrologerName = s.settings.astrologerName;
         j.input = emailDraftInput(c, ctx, s.texts);
+        j.input.clientName = ai::promptName(j.config, j.input.clientName);
         j.clientId = c.client.id;
         j.go = true;
         return j;
@@ -83,20 +86,22 @@ void draftWithAi(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard{std::string(kDraftInFlight)};
-    if (!guard.taken()) return;
-    auto answer = ai::ask(job.config, ai::Feature::EmailDraft, ai::emailDraftRequest(job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        // Only into the draft of the client it was written for.
-        auto& c = s.slice<OutreachState>().composer;
-        if (!c.open || c.client.id != job.clientId) return;
-        ai::applyDraftAnswer(*answer, c.subject, c.body);
-        cx.rerender(Region::Dialogs);
-    });
+    ai::AskJob ask;
+    ask.feature = ai::Feature::EmailDraft;
+    ask.request = ai::emailDraftRequest(job.input, job.config.lang);
+    ask.config = std::move(job.config);
+    ask.flightKey = std::string(kDraftInFlight);
+    ask.clientId = job.clientId;
+    ask.apply = [clientId = job.clientId](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            // Only into the draft of the client it was written for.
+            auto& c = s.slice<OutreachState>().composer;
+            if (!c.open || c.client.id != clientId) return;
+            ai::applyDraftAnswer(answer, c.subject, c.body);
+            cx.rerender(Region::Dialogs);
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 struct TalkingJob {
@@ -104,6 +109,7 @@ struct TalkingJob {
     bool go = false;
     ai::AiConfig config;
     ai::TalkingPointsInput input;
+    std::string clientId, displayName;
 };
 
 void talkingPoints(ActionContext& cx) {
@@ -118,8 +124,9 @@ void talkingPoints(ActionContext& cx) {
             j.alert = ai::missingKeyAlert(s.texts);
             return j;
         }
-        const std::string name = o->client ? o->client->name : std::string();
-        j.input = talkingPointsInput(*o, name, typedSessions(s));
+        j.displayName = o->client ? o->client->name : std::string();
+        j.clientId = o->client ? o->client->id : std::string();
+        j.input = talkingPointsInput(*o, ai::promptName(j.config, j.displayName), typedSessions(s));
         j.go = true;
         return j;
     });
@@ -127,20 +134,20 @@ void talkingPoints(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard(talkingPointsInFlight(key));
-    if (!guard.taken()) return;
-    auto answer =
-        ai::ask(job.config, ai::Feature::TalkingPoints, ai::talkingPointsRequest(job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        s.slice<OutreachState>().talkingPoints = {std::string(s.texts.get("talkingPointsTitle")) + " \u00B7 " +
-                                                      job.input.clientName + " \u00B7 " + job.input.title,
-                                                  *answer};
-    });
-    cx.rerender(Region::Dialogs);
+    ai::AskJob ask;
+    ask.feature = ai::Feature::TalkingPoints;
+    ask.request = ai::talkingPointsRequest(job.input, job.config.lang);
+    ask.config = std::move(job.config);
+    ask.flightKey = talkingPointsInFlight(key);
+    ask.clientId = job.clientId;
+    ask.apply = [name = job.displayName, title = job.input.title](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            s.slice<OutreachState>().talkingPoints = {
+                std::string(s.texts.get("talkingPointsTitle")) + " \u00B7 " + name + " \u00B7 " + title, answer};
+        });
+        cx.rerender(Region::Dialogs);
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 struct JourneyJob {
@@ -162,7 +169,7 @@ void narrateJourney(ActionContext& cx) {
             j.alert = ai::missingKeyAlert(s.texts);
             return j;
         }
-        j.input = journeyNarrativeInput(currentJourney(s), js.clientName);
+        j.input = journeyNarrativeInput(currentJourney(s), ai::promptName(j.config, js.clientName));
         j.clientId = js.clientId;
         j.go = true;
         return j;
@@ -171,19 +178,21 @@ void narrateJourney(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard{std::string(kJourneyInFlight)};
-    if (!guard.taken()) return;
-    auto answer = ai::ask(job.config, ai::Feature::Journey, ai::journeyRequest(job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        auto& js = s.slice<OutreachState>().journey;
-        if (!js.open || js.clientId != job.clientId) return;  // another client's journey now
-        js.narrative = *answer;
-        cx.rerender(Region::Dialogs);
-    });
+    ai::AskJob ask;
+    ask.feature = ai::Feature::Journey;
+    ask.request = ai::journeyRequest(job.input, job.config.lang);
+    ask.config = std::move(job.config);
+    ask.flightKey = std::string(kJourneyInFlight);
+    ask.clientId = job.clientId;
+    ask.apply = [clientId = job.clientId](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& js = s.slice<OutreachState>().journey;
+            if (!js.open || js.clientId != clientId) return;  // another client's journey now
+            js.narrative = answer;
+            cx.rerender(Region::Dialogs);
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 // The chart PDF of the composer's client: saved where the astrologer chooses,

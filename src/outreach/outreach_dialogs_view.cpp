@@ -1,5 +1,6 @@
 // The outreach windows: the e-mail composer, referrals, privacy, the TimeMap
 // and the client journey. Views only; the models come from the slice.
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "clients/clients_feature.hpp"
 #include "i18n/date_format.hpp"
@@ -263,6 +264,7 @@ void renderPrivacy(Html& h, const WorkspaceState& s, const ui::Texts& t) {
             h.leaf("li", {}, t.get("privacyPoint2"));
             h.leaf("li", {}, t.get("privacyPoint3"));
         }
+        ai::renderWhatAiSends(h, s, t);
         const std::string assurance = t.fill("privacyClientAssurance",
                                               {{"astrologer", signatureFor(s.settings.astrologerName, t.code())}});
         h.leaf("blockquote", {{"class", "privacy-assurance"}}, "\u201C" + assurance + "\u201D");

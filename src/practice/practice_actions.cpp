@@ -3,6 +3,7 @@
 #include "practice/practice_feature.hpp"
 #include "practice/practice_views.hpp"
 
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "billing/billing_feature.hpp"
 #include "practice/coaching.hpp"
@@ -164,6 +165,7 @@ void coach(ActionContext& cx) {
         const auto& snap = practiceSnapshot(s);
         j.input = coachingInput(m.health, dormantClientNames(snap.clients, snap.sessions, s.clock.nowUtcMs()),
                                 m.numberLocale);
+        for (auto& name : j.input.dormantNames) name = ai::promptName(j.config, name);
         j.go = true;
         return j;
     });
@@ -171,19 +173,20 @@ void coach(ActionContext& cx) {
         if (!job.alert.empty()) cx.alert(job.alert);
         return;
     }
-    ai::InFlightGuard guard{std::string(kCoachingInFlight)};
-    if (!guard.taken()) return;
-    auto answer = ai::ask(job.config, ai::Feature::Coaching, ai::coachingRequest(job.input, job.config.lang));
-    if (!answer) {
-        cx.alert(answer.error());
-        return;
-    }
-    cx.edit([&](WorkspaceState& s) {
-        auto& ps = stateOf(s);
-        if (!ps.revenueOpen) return;  // closed meanwhile: the answer goes with it
-        ps.coaching = *answer;
-        cx.rerender(Region::Dialogs);
-    });
+    ai::AskJob ask;
+    ask.feature = ai::Feature::Coaching;
+    ask.request = ai::coachingRequest(job.input, job.config.lang);
+    ask.config = std::move(job.config);
+    ask.flightKey = std::string(kCoachingInFlight);
+    ask.apply = [](ActionContext& cx, const std::string& answer) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& ps = stateOf(s);
+            if (!ps.revenueOpen) return;  // closed meanwhile: the answer goes with it
+            ps.coaching = answer;
+            cx.rerender(Region::Dialogs);
+        });
+    };
+    ai::submit(cx, std::move(ask));
 }
 
 // From the dashboard: search and sort stay as they were.

@@ -226,7 +226,8 @@ void renderPracticeHealth(Html& h, const PracticeHealth& p, bool coachingAvailab
         // The text's own order decides where the two bold figures stand.
         const std::string n = std::to_string(p.dormantCount);
         const std::string amount = moneyText(p.currency, p.dormantAtRisk, locale);
-        const std::string text = t.fill("phDormant", {{"n", "\x01"}, {"amount", "\x02"}});
+        const std::string text =
+            t.fillCounted("phDormant", {{"n", "\x01"}, {"amount", "\x02"}}, {{"n", double(p.dormantCount)}});
         h.open("p", {});
         for (char c : text) {
             if (c == '\x01') h.leaf("strong", {{"class", "ph-ink"}}, n);

@@ -10,7 +10,7 @@
 
 namespace sl::practice {
 
-using billing::roundMoney;
+using money::roundMoney;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // no markup. Currencies are never converted or added across: every figure is
 // per currency symbol.
 #include "billing/records.hpp"
-#include "billing/tax.hpp"
+#include "money/money.hpp"
 
 #include <array>
 #include <cstdint>
@@ -65,7 +65,7 @@ RevenueSeries buildRevenueSeries(std::span<const billing::Session> sessions,
 // The first n code points of a UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t n);
 
-// Figures are rounded to cents with billing::roundMoney.
+// Figures are rounded to cents with money::roundMoney.
 struct PracticeHealth {
     std::string currency;     // the target currency c
     double target = 0;        // T

@@ -113,14 +113,14 @@ std::vector<std::string> receiptPages(const ReceiptInput& in) {
                 columnHeadings();
             }
             flow.page().text(kLeft, flow.y, lines[i], item);
-            if (i == 0) flow.page().text(kRight, flow.y, billing::formatMoney(in.currency, billing::toCents(li.amount)), itemRight);
+            if (i == 0) flow.page().text(kRight, flow.y, money::formatMoney(in.currency, money::toCents(li.amount)), itemRight);
             flow.y += 34;
         }
     }
 
     // 12-14: totals.
-    const double amount = billing::roundMoney(sum);
-    const billing::TaxResult tax = billing::computeTax(amount, in.taxConfig);
+    const double amount = money::roundMoney(sum);
+    const money::TaxResult tax = money::computeTax(amount, in.taxConfig);
     struct Row {
         std::string label, value;
         std::string_view fill;
@@ -128,10 +128,10 @@ std::vector<std::string> receiptPages(const ReceiptInput& in) {
         bool ruleAbove = false;
     };
     std::vector<Row> rows;
-    auto money = [&](billing::Cents c) { return billing::formatMoney(in.currency, c); };
-    auto rateText = [](const billing::TaxLine& l) { return l.label + " (" + billing::formatRate(l.rate) + "%)"; };
+    auto money = [&](money::Cents c) { return money::formatMoney(in.currency, c); };
+    auto rateText = [](const money::TaxLine& l) { return l.label + " (" + money::formatRate(l.rate) + "%)"; };
     if (in.taxConfig.enabled && !tax.lines.empty()) {
-        if (tax.mode == billing::TaxMode::Exclusive) {
+        if (tax.mode == money::TaxMode::Exclusive) {
             rows.push_back({L.subtotal, money(tax.subtotal), kInk, false});
             for (const auto& l : tax.lines) rows.push_back({rateText(l), money(l.amount), kInk, false});
             rows.push_back({L.total, money(tax.total), kInk, true, true});

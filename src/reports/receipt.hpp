@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/tax.hpp"
+#include "money/tax.hpp"
 #include "reports/chart_report.hpp"
 
 namespace sl::reports {
@@ -42,7 +42,7 @@ struct ReceiptInput {
     std::string dateStr;  // the item's date, already formatted
     std::string currency = "$";
     std::vector<ReceiptLineItem> lineItems;
-    billing::TaxConfig taxConfig;
+    money::TaxConfig taxConfig;
     ReceiptLabels labels;
 };
 

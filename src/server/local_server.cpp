@@ -90,6 +90,8 @@ const char* statusText(int status) {
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
     case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 507: return "Insufficient Storage";
     default: return status >= 500 ? "Internal Server Error" : "Error";
     }
 }
@@ -357,14 +359,20 @@ struct LocalServer::Impl {
         workspace::Form form(std::move(fields));
         ui::PageEvents events;
         workspace::ActionContext cx(ws, services, events, form);
-        store::takeDatabaseLostMark();  // a mark left by an earlier request of this worker
+        store::takeDatabaseLostMark();  // marks left by an earlier request of this worker
+        store::takeDatabaseTrouble();
         {
             ui::ScopedPageEvents scope(events);
             (*handler)(cx);
         }
-        // A statement was refused because the database server is gone: the
-        // change did not happen, whatever the action made of the failure.
-        if (store::takeDatabaseLostMark()) throw HttpError(503, "database server lost");
+        // A statement was refused because the disk is full, it ran too long,
+        // or the database server is gone: the change did not happen,
+        // whatever the action made of the failure.
+        const auto trouble = store::takeDatabaseTrouble();
+        const bool lost = store::takeDatabaseLostMark();
+        if (trouble == store::DbTrouble::DiskFull) throw HttpError(507, "disk full");
+        if (trouble == store::DbTrouble::TimedOut) throw HttpError(504, "statement timed out");
+        if (lost) throw HttpError(503, "database server lost");
         std::string body = renderRegions(cx.regions());
         if (!events.empty()) res.set_header("HX-Trigger-After-Settle", events.headerJson());
         res.set_header("Cache-Control", "no-store");
@@ -413,6 +421,10 @@ struct LocalServer::Impl {
             text = texts.fill("formTooLong", {{"limit", sizeText(bodyLimit)}});
         } else if (res.status == 503) {
             text = std::string(texts.get("databaseUnavailable"));
+        } else if (res.status == 507) {
+            text = std::string(texts.get("diskFull"));
+        } else if (res.status == 504) {
+            text = texts.fill("databaseTimedOut", {{"seconds", std::to_string(store::kStatementTimeoutSeconds)}});
         } else {
             text = std::string(texts.get("actionFailed"));
         }

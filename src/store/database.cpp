@@ -28,6 +28,16 @@ constexpr std::int64_t kLostRetryMs = 3000;
 
 // Set when a statement of this thread was refused for a lost server.
 thread_local bool t_lostMark = false;
+thread_local DbTrouble t_trouble = DbTrouble::None;
+
+void noteTrouble(const DbError& err) {
+    DbTrouble t = DbTrouble::None;
+    if (err.sqlstate == "53100" || err.message.find("No space left on device") != std::string::npos)
+        t = DbTrouble::DiskFull;
+    else if (err.sqlstate == "57014" && err.message.find("statement timeout") != std::string::npos)
+        t = DbTrouble::TimedOut;
+    if (static_cast<int>(t) > static_cast<int>(t_trouble)) t_trouble = t;
+}
 
 std::int64_t steadyMs() {
     using namespace std::chrono;
@@ -77,6 +87,7 @@ std::string oneLine(std::string_view sql) {
 }
 
 void logQueryError(std::string_view sql, const DbError& err) {
+    noteTrouble(err);
     logError("SQL query error:", fmt::format("{} — {}", oneLine(sql), err.message));
 }
 
@@ -162,6 +173,8 @@ std::unique_ptr<pqxx::connection> connect(const std::string& connectionString) {
     setup.exec("SET client_min_messages = warning");
     // Dates are read back from ISO text, whatever the server's default style.
     setup.exec("SET DateStyle = 'ISO, YMD'");
+    setup.exec(fmt::format("SET statement_timeout = '{}s'", kStatementTimeoutSeconds));
+    setup.exec(fmt::format("SET idle_in_transaction_session_timeout = '{}s'", kIdleInTransactionTimeoutSeconds));
     if (auto zone = localZoneName()) {
         try {
             setup.exec("SET TimeZone = " + c->quote(*zone));
@@ -193,6 +206,7 @@ std::expected<void, DbError> commitWork(pqxx::work& work) {
         work.commit();
     } catch (const std::exception& e) {
         DbError err = toDbError(e);
+        noteTrouble(err);
         logError("SQL query error:", fmt::format("COMMIT — {}", err.message));
         return std::unexpected(err);
     }
@@ -205,6 +219,12 @@ bool takeDatabaseLostMark() {
     const bool mark = t_lostMark;
     t_lostMark = false;
     return mark;
+}
+
+DbTrouble takeDatabaseTrouble() {
+    const DbTrouble t = t_trouble;
+    t_trouble = DbTrouble::None;
+    return t;
 }
 
 // ---- Tx --------------------------------------------------------------------
@@ -451,7 +471,8 @@ std::expected<void, std::string> Database::open() {
 
 namespace {
 
-// The version the database's starledger_schema row holds; 0 when there is
+// The version the database's starledger_schema row holds (schemaVersion of
+// the program that migrated it last); 0 when there is
 // none (a new database, or one made before the row existed).
 int storedSchemaVersion(pqxx::connection& c) {
     pqxx::nontransaction probe(c);
@@ -473,6 +494,9 @@ static std::expected<void, std::string> migrateSchema(pqxx::connection& c) {
         // One batch: a statement that fails leaves the schema as it was.
         // Programs starting together on a new database take turns.
         pqxx::work tx(c);
+        // A migration of a large practice may take longer than one
+        // interface statement is allowed to.
+        tx.exec("SET LOCAL statement_timeout = 0");
         tx.exec(fmt::format("SELECT pg_advisory_xact_lock({})", kMigrationLockKey));
         for (const std::string& statement : migrationStatements()) tx.exec(statement);
         tx.commit();
@@ -507,7 +531,7 @@ std::expected<void, std::string> Database::openOnce() {
         auto main = connect(m_connectionString);
         // A database already at this program's schema is used as it is: the
         // role needs no right beyond reading and writing rows.
-        if (storedSchemaVersion(*main) < kSchemaVersion)
+        if (storedSchemaVersion(*main) != schemaVersion())
             if (auto migrated = migrateSchema(*main); !migrated) return migrated;
         auto worker = connect(m_connectionString);
         std::lock_guard a(m_main->mutex);
@@ -576,6 +600,8 @@ std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
     }
     std::lock_guard lock(m_recoveryMutex);
     m_lastRecoveryMs = steadyMs();
+    // A server that cannot write its log ends its connections: say why.
+    if (m_recovery.diskFull && m_recovery.diskFull()) t_trouble = DbTrouble::DiskFull;
     auto reconnect = [&]() -> std::optional<std::string> {
         try {
             c.conn = connect(m_connectionString);
@@ -640,6 +666,9 @@ std::expected<void, DbError> Database::transact(
         if (outcome && tx.m_failed) outcome = std::unexpected(*tx.m_failed);
         if (outcome) {
             auto committed = commitWork(*work);
+            // The transaction object refers to the connection: it ends before
+            // ensureLive may replace that connection.
+            work.reset();
             // The connection broke at COMMIT: whether it was stored cannot be
             // known here, so the action is not reported as done; the server
             // is brought back now for what follows.
@@ -653,6 +682,7 @@ std::expected<void, DbError> Database::transact(
             work->abort();
         } catch (const std::exception&) {
         }
+        work.reset();
         // The connection broke before COMMIT was sent: the server rolled the
         // transaction back, so the body runs once more on a new connection.
         if (broken(c.conn) && attempt == 0) {

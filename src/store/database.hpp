@@ -56,6 +56,21 @@ inline constexpr const char* kDatabaseLost = "08006";
 // showing the old screen as if the change had worked.
 bool takeDatabaseLostMark();
 
+// Why a statement of this thread failed, where the person must be told more
+// than "it failed": the disk holding the database is full (SQLSTATE 53100, or
+// the server went away and the recovery's probe finds the disk full), or the
+// statement ran past kStatementTimeoutSeconds and the server stopped it. The
+// worst since the last call; clears the mark.
+enum class DbTrouble { None, TimedOut, DiskFull };
+DbTrouble takeDatabaseTrouble();
+
+// Our sessions' limits: a statement the server has not finished after this
+// long is cancelled (SQLSTATE 57014), and a transaction left open without a
+// statement is ended, so a stalled server or a forgotten transaction never
+// holds the interface for longer.
+inline constexpr int kStatementTimeoutSeconds = 15;
+inline constexpr int kIdleInTransactionTimeoutSeconds = 60;
+
 // Brings the server back after its connections broke: `restart` starts our
 // own cluster again when its process ended; for an external server there is
 // nothing to start (reconnecting is tried either way). `gone`, when set, says
@@ -65,6 +80,10 @@ bool takeDatabaseLostMark();
 struct DbRecovery {
     std::function<std::expected<void, std::string>()> restart;
     std::function<bool()> gone;
+    // True when the disk holding the server's data has (next to) no room
+    // left: asked when a connection breaks, since a server that cannot
+    // write its log stops rather than answer "disk full".
+    std::function<bool()> diskFull;
 };
 
 enum class DbState { Loading, Ready, Failed };

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -834,6 +835,15 @@ std::optional<std::string> externalDatabaseUrl(const std::optional<std::string>&
     return std::nullopt;
 }
 
+bool diskIsFull(const fs::path& dir) {
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return false;
+    // Less than one WAL segment's worth: the server cannot be counted on to
+    // write what comes next.
+    const auto available = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    return available < 16ull * 1024 * 1024;
+}
+
 DbRecovery recoveryFor(DatabaseServer& server) {
     PgCluster* cluster = server.cluster.get();
     DbRecovery r;
@@ -841,7 +851,10 @@ DbRecovery recoveryFor(DatabaseServer& server) {
         if (!cluster) return {};
         return cluster->restart();
     };
-    if (cluster) r.gone = [cluster] { return cluster->processEnded(); };
+    if (cluster) {
+        r.gone = [cluster] { return cluster->processEnded(); };
+        r.diskFull = [dir = cluster->clusterDir()] { return diskIsFull(dir); };
+    }
     return r;
 }
 

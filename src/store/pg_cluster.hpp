@@ -149,6 +149,10 @@ struct DatabaseServer {
 // (the service reconnects either way).
 DbRecovery recoveryFor(DatabaseServer& server);
 
+// True when the file system holding `dir` has less than 16 MB free (about one
+// WAL segment of the server's): a write there is likely to fail.
+bool diskIsFull(const std::filesystem::path& dir);
+
 // externalUrl given → use it as is; otherwise start the private cluster in
 // <dataDir>/starledger-db-v1.
 std::expected<DatabaseServer, std::string> startDatabaseServer(

@@ -110,6 +110,9 @@ Preferences parsePreferences(const PreferenceEntries& entries) {
     }
 
     if (auto v = text(entries, prefkey::houseSystem); v && oneOf(*v, kHouseSystems)) p.houseSystem = *v;
+    if (auto v = text(entries, prefkey::aiSendUnseen); v && (*v == "true" || *v == "false")) p.aiSendUnseen = *v == "true";
+    if (auto v = text(entries, prefkey::aiLeaveNamesOut); v && (*v == "true" || *v == "false"))
+        p.aiLeaveNamesOut = *v == "true";
 
     if (auto j = parseJson(entries, prefkey::aspectOrbs); j && j->is_object()) {
         for (const auto& a : kAspects) {
@@ -276,6 +279,11 @@ std::expected<void, std::string> PreferenceStore::storeLang(std::string_view cod
 
 std::expected<void, std::string> PreferenceStore::storeHouseSystem(std::string_view system) {
     return write({{prefkey::houseSystem, std::string(system)}});
+}
+
+std::expected<void, std::string> PreferenceStore::storeAiPrivacy(bool sendUnseen, bool leaveNamesOut) {
+    return write({{prefkey::aiSendUnseen, sendUnseen ? "true" : "false"},
+                  {prefkey::aiLeaveNamesOut, leaveNamesOut ? "true" : "false"}});
 }
 
 std::expected<void, std::string> PreferenceStore::storeAspectOrbs(const AspectOrbs& orbs) {

@@ -34,6 +34,10 @@ inline constexpr std::string_view monthlyTarget = "starledger-monthly-target";
 inline constexpr std::string_view houseSystem = "starledger-house-system";
 inline constexpr std::string_view aspectOrbs = "starledger-aspect-orbs";
 inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
+// AI privacy: "true"/"false". Absent leave-names-out: on for a new
+// installation, off where a key was saved before the setting existed.
+inline constexpr std::string_view aiSendUnseen = "starledger-ai-send-unseen";
+inline constexpr std::string_view aiLeaveNamesOut = "starledger-ai-leave-names-out";
 // The tzdata release last seen and every client's birth instant under it.
 inline constexpr std::string_view tzdataSeen = "starledger-tzdata-seen";
 }  // namespace prefkey
@@ -90,6 +94,8 @@ struct Preferences {
     std::string houseSystem = "placidus";
     AspectOrbs aspectOrbs = defaultAspectOrbs();
     DismissedOps dismissedOps;
+    bool aiSendUnseen = false;
+    std::optional<bool> aiLeaveNamesOut;  // nullopt: never stored
     bool operator==(const Preferences&) const = default;
 };
 
@@ -138,6 +144,7 @@ public:
     // The immediate writes.
     std::expected<void, std::string> storeLang(std::string_view code);
     std::expected<void, std::string> storeHouseSystem(std::string_view system);
+    std::expected<void, std::string> storeAiPrivacy(bool sendUnseen, bool leaveNamesOut);
     std::expected<void, std::string> storeAspectOrbs(const AspectOrbs& orbs);
     std::expected<void, std::string> storeDismissedOps(const DismissedOps& ops);
     // The panel's Save: astrologer name (trimmed), house system, model

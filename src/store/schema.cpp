@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <iterator>
 
 
@@ -72,6 +73,17 @@ constexpr std::string_view kStatements[] = {
     // unlinks its sessions, which then stay as pay-as-you-go sessions.
     "ALTER TABLE sessions ADD COLUMN IF NOT EXISTS package_id UUID",
     "ALTER TABLE sessions ADD COLUMN IF NOT EXISTS appt_status TEXT",
+    // What went to the AI service (never the key, prompt or answer). No
+    // foreign key: a restore empties clients with TRUNCATE, and the record
+    // of a request stays true after its client is gone.
+    R"(CREATE TABLE IF NOT EXISTS ai_requests (
+      id UUID PRIMARY KEY DEFAULT gen_random_uuid(),
+      sent_at TIMESTAMPTZ NOT NULL DEFAULT now(),
+      feature TEXT NOT NULL,
+      client_id UUID,
+      bytes_sent INTEGER NOT NULL,
+      status TEXT NOT NULL
+    ))",
 
     // Every write tells the other programs on the same database what changed
     // (LISTEN/NOTIFY on kChangeChannel): "table id" per row, or "table" alone
@@ -165,13 +177,38 @@ std::span<const std::string_view> schemaStatements() {
     return kStatements;
 }
 
+namespace {
+
+// FNV-1a (32 bits) over every statement but the version mark: any change to
+// the schema text is a new version, with nothing to remember to raise.
+std::int32_t hashOf(const std::vector<std::string>& statements) {
+    std::uint32_t h = 2166136261u;
+    for (const auto& sql : statements) {
+        for (unsigned char c : sql) h = (h ^ c) * 16777619u;
+        h = (h ^ 0xFFu) * 16777619u;  // statement boundary
+    }
+    return static_cast<std::int32_t>(h & 0x7FFFFFFFu);
+}
+
+std::vector<std::string> schemaAndTriggers() {
+    std::vector<std::string> out(std::begin(kStatements), std::end(kStatements));
+    for (auto& t : triggerStatements()) out.push_back(std::move(t));
+    out.push_back("CREATE TABLE IF NOT EXISTS starledger_schema (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL)");
+    return out;
+}
+
+}  // namespace
+
+int schemaVersion() {
+    static const int version = hashOf(schemaAndTriggers());
+    return version;
+}
+
 const std::vector<std::string>& migrationStatements() {
     static const std::vector<std::string> all = [] {
-        std::vector<std::string> out(std::begin(kStatements), std::end(kStatements));
-        for (auto& t : triggerStatements()) out.push_back(std::move(t));
-        out.push_back("CREATE TABLE IF NOT EXISTS starledger_schema (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL)");
+        std::vector<std::string> out = schemaAndTriggers();
         out.push_back(fmt::format("INSERT INTO starledger_schema (id, version) VALUES (1, {0}) "
-                                  "ON CONFLICT (id) DO UPDATE SET version = {0}", kSchemaVersion));
+                                  "ON CONFLICT (id) DO UPDATE SET version = {0}", schemaVersion()));
         return out;
     }();
     return all;

@@ -12,11 +12,12 @@ namespace sl::store {
 
 std::span<const std::string_view> schemaStatements();
 
-// The schema this program writes: raised whenever schemaStatements or the
-// triggers change. A database whose starledger_schema row holds it needs no
-// migration, so a role with row rights only (SELECT, INSERT, UPDATE,
-// DELETE) can run the program on a database its owner migrated.
-inline constexpr int kSchemaVersion = 2;
+// The schema this program writes, as a number: a hash of every statement of
+// the migration, so any change to them is a new version. A database whose
+// starledger_schema row holds it needs no migration, so a role with row
+// rights only (SELECT, INSERT, UPDATE, DELETE) can run the program on a
+// database its owner migrated.
+int schemaVersion();
 
 // The LISTEN/NOTIFY channel every write announces itself on.
 inline constexpr const char* kChangeChannel = "starledger_changes";

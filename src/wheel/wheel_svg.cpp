@@ -1,9 +1,12 @@
 #include "wheel/wheel_svg.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/angles.hpp"
 #include "engine/zodiac.hpp"
@@ -20,7 +23,10 @@ constexpr std::string_view kInk = "#1D2320";
 constexpr std::string_view kMuted = "#5C6460";
 constexpr std::string_view kRule = "#E3DFD5";
 constexpr std::string_view kGreen = "#4A5C50";
-constexpr std::string_view kGold = "#C99A75";
+// The palette's gold (#C99A75) reaches only 2.2:1 on the sign ring and 2.4:1
+// on paper; text and marks drawn in gold use this deeper shade of the same
+// hue: 4.6:1 on the darker sign sector (#F3EEE6), 5.1:1 on paper.
+constexpr std::string_view kGold = "#8C6239";
 constexpr std::string_view kRed = "#C0573E";
 constexpr std::string_view kWhite = "#FFFFFF";
 constexpr std::string_view kSectorEven = "#F3EEE6";
@@ -182,13 +188,73 @@ std::string bodyLabel(std::string_view key, int degrees, bool retro) {
 // Shortest angular distance in degrees, [0, 180].
 double angularDistance(double a, double b) { return std::fabs(engine::wrap180(a - b)); }
 
-void drawRing(SvgWriter& w, const std::vector<engine::ChartPoint>& bodies, const RingStyle& ring,
-              double ascendant, const std::optional<WheelFocus>& focus) {
+// Something drawn where a cusp line must not pass: a circle around a glyph
+// or a degree label, at a display longitude and a radius from the centre.
+struct Obstacle {
+    double lon;
+    double radius;  // distance of its centre from the wheel's centre, px
+    double extent;  // half its width, px
+};
+
+// Approximate half-size of a degree label ("29°", "5°℞") in px: digits
+// about 0.56 em, the degree sign 0.4 em, the retrograde mark 0.8 em of its
+// own size; at least half its height; plus 2 px of clearance.
+double labelExtent(int degrees, double fontSize, bool retro, double retroFontSize) {
+    const double digits = degrees >= 10 ? 2 : 1;
+    const double width = digits * 0.56 * fontSize + 0.4 * fontSize + (retro ? 0.8 * retroFontSize : 0);
+    return std::max(width / 2, fontSize / 2) + 2.0;
+}
+
+// The radial line at `lon` from radius r0 to r1, broken where it would cross
+// an obstacle: the pieces as (from, to) radii, each at least 1 px long.
+std::vector<std::pair<double, double>> radialPieces(double lon, double r0, double r1,
+                                                    const std::vector<Obstacle>& obstacles) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    std::vector<std::pair<double, double>> cuts;
+    for (const Obstacle& o : obstacles) {
+        const double d = engine::wrap180(o.lon - lon) * kRad;
+        const double along = o.radius * std::cos(d);
+        const double across = std::fabs(o.radius * std::sin(d));
+        if (along <= 0 || across >= o.extent) continue;
+        const double half = std::sqrt(o.extent * o.extent - across * across);
+        cuts.emplace_back(along - half, along + half);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::pair<double, double>> pieces;
+    double from = r0;
+    for (const auto& [a, b] : cuts) {
+        if (b <= from) continue;
+        if (a > from && a - from >= 1.0) pieces.emplace_back(from, std::min(a, r1));
+        from = std::max(from, b);
+        if (from >= r1) break;
+    }
+    if (r1 - from >= 1.0) pieces.emplace_back(from, r1);
+    return pieces;
+}
+
+// Display positions of a ring's glyphs relative to the Ascendant.
+std::vector<double> ringSpread(const std::vector<engine::ChartPoint>& bodies, const RingStyle& ring,
+                               double ascendant) {
     const double spacing = minGlyphSpacing(ring.fontSize, ring.glyphRadius);
     std::vector<double> rel;
     rel.reserve(bodies.size());
     for (const auto& b : bodies) rel.push_back(engine::norm360(b.longitude - ascendant));
-    const auto spread = spreadPositions(rel, spacing);
+    return spreadPositions(rel, spacing);
+}
+
+// Each body's glyph and degree label as obstacles for the cusp lines.
+void addRingObstacles(std::vector<Obstacle>& out, const std::vector<engine::ChartPoint>& bodies,
+                      const RingStyle& ring, double ascendant, const std::vector<double>& spread) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const double shown = ascendant + spread[i];
+        const int degrees = static_cast<int>(std::floor(bodies[i].degInSign));
+        out.push_back({shown, ring.glyphRadius, 0.6 * ring.fontSize});
+        out.push_back({shown, ring.labelRadius, labelExtent(degrees, 8, bodies[i].retro, 7)});
+    }
+}
+
+void drawRing(SvgWriter& w, const std::vector<engine::ChartPoint>& bodies, const RingStyle& ring,
+              double ascendant, const std::vector<double>& spread, const std::optional<WheelFocus>& focus) {
     const double tapRadius = round2(0.8 * ring.fontSize);
 
     for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -286,9 +352,11 @@ std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& optio
     w.attr("id", descId);
     out += '>';
     out += bi ? "Bi-wheel chart. " : "Natal chart. ";
-    out += "Ascendant in ";
-    out += signName(engine::signIndex(asc));
-    out += ". ";
+    if (chart.houses) {
+        out += "Ascendant in ";
+        out += signName(engine::signIndex(asc));
+        out += ". ";
+    }
     appendBodyDescription(out, chart.planets);
     out += '.';
     if (bi) {
@@ -335,31 +403,66 @@ std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& optio
         w.glyphText(w.at(from + 15, g.signGlyph), 20, kGreen, engine::kSigns[static_cast<std::size_t>(i)].glyph);
     }
 
-    // 7: cusp lines, the four angles solid and heavier; house numbers at the
-    // middle of each house (house 12 pairs with cusp 1).
-    for (std::size_t i = 0; i < 12; ++i) {
-        const double cusp = chart.cusps[i];
-        const bool angular = i % 3 == 0;
-        w.line(w.at(cusp, g.aspectDisc), w.at(cusp, g.signInner), angular ? kInk : kRule, angular ? 1.6 : 0.75,
-               angular ? std::string_view{} : std::string_view{" stroke-dasharray=\"2 3\""});
-        const double next = chart.cusps[(i + 1) % 12];
-        const double middle = cusp + engine::norm360(next - cusp) / 2;
-        w.openText(w.at(middle, g.houseNumber), 11, kMuted);
-        out += std::to_string(i + 1);
-        w.closeText();
+    // Where the glyphs and their degree labels will be: the cusp lines and
+    // the axes leave a gap around each.
+    const RingStyle natalRing{"natal", g.natalGlyph, g.natalTick, g.natalTick - 8, kInk, g.natalGlyph - 18, 18};
+    const RingStyle outerRing{"transit", g.outerGlyph, g.signInner, g.signInner - 10, kGold, g.outerGlyph - 13, 15};
+    const auto natalSpread = ringSpread(chart.planets, natalRing, asc);
+    const auto outerSpread = bi ? ringSpread(options.transits, outerRing, asc) : std::vector<double>{};
+    std::vector<Obstacle> obstacles;
+    addRingObstacles(obstacles, chart.planets, natalRing, asc, natalSpread);
+    if (bi) addRingObstacles(obstacles, options.transits, outerRing, asc, outerSpread);
+    for (const auto& p : options.extras) {
+        const double inSign = std::fmod(std::fmod(p.longitude, 30.0) + 30.0, 30.0);
+        obstacles.push_back({p.longitude, g.extraRing, 0.6 * 13});
+        obstacles.push_back({p.longitude, g.extraRing - 11,
+                             labelExtent(static_cast<int>(std::floor(inSign)), 7, isRetro(p.retro), 6)});
+    }
+    auto radial = [&](double lon, std::string_view cls, std::string_view stroke, double width,
+                      std::string_view dash) {
+        for (const auto& [from, to] : radialPieces(lon, g.aspectDisc, g.signInner, obstacles)) {
+            std::string extra = " class=\"";
+            extra += cls;
+            extra += '"';
+            extra += dash;
+            w.line(w.at(lon, from), w.at(lon, to), stroke, width, extra);
+        }
+    };
+
+    if (chart.houses) {
+        // 7: cusp lines and the two axes; house numbers at the middle of each
+        // house (house 12 pairs with cusp 1). The axes are drawn at the true
+        // Ascendant, IC, Descendant and Midheaven, solid and heavier, in every
+        // system; a cusp that is not on its angle (equal, whole-sign,
+        // harmonic houses) gets an ordinary cusp line of its own.
+        const double axes[4] = {asc, engine::norm360(chart.angles.mc + 180.0), engine::norm360(asc + 180.0),
+                                chart.angles.mc};
+        for (std::size_t i = 0; i < 12; ++i) {
+            const double cusp = chart.cusps[i];
+            const bool onAxis = i % 3 == 0 && angularDistance(cusp, axes[i / 3]) < 1e-9;
+            if (i % 3 == 0) radial(axes[i / 3], "cw-axis", kInk, 1.6, {});
+            if (!onAxis) radial(cusp, "cw-cusp", kRule, 0.75, " stroke-dasharray=\"2 3\"");
+            const double next = chart.cusps[(i + 1) % 12];
+            const double middle = cusp + engine::norm360(next - cusp) / 2;
+            w.openText(w.at(middle, g.houseNumber), 11, kMuted);
+            out += std::to_string(i + 1);
+            w.closeText();
+        }
     }
 
     // 8: the outer ring's edge over the cusp lines.
     if (bi) w.disc(g.outerInner, "none", kRule, 1);
 
-    // 9: Ascendant and Midheaven marks.
-    const std::pair<double, std::string_view> marks[] = {{asc, "ASC"}, {chart.angles.mc, "MC"}};
-    for (const auto& [lon, label] : marks) {
-        const Point2 dot = w.at(lon, g.rim);
-        w.circle(dot.x, dot.y, 2.5, kGold);
-        w.openText(w.at(lon, g.rim - 14), 10, kGold, " font-weight=\"700\"");
-        out += label;
-        w.closeText();
+    // 9: Ascendant and Midheaven marks (none without a horizon).
+    if (chart.houses) {
+        const std::pair<double, std::string_view> marks[] = {{asc, "ASC"}, {chart.angles.mc, "MC"}};
+        for (const auto& [lon, label] : marks) {
+            const Point2 dot = w.at(lon, g.rim);
+            w.circle(dot.x, dot.y, 2.5, kGold);
+            w.openText(w.at(lon, g.rim - 14), 10, kGold, " font-weight=\"700\"");
+            out += label;
+            w.closeText();
+        }
     }
 
     // 10: aspect lines on the aspect disc, at the bodies' true longitudes.
@@ -382,12 +485,8 @@ std::string renderWheelSvg(const engine::Chart& chart, const WheelOptions& optio
     out += "</g>";
 
     // 11: natal ring, then the outer ring.
-    drawRing(w, chart.planets, {"natal", g.natalGlyph, g.natalTick, g.natalTick - 8, kInk, g.natalGlyph - 18, 18},
-             asc, focus);
-    if (bi)
-        drawRing(w, options.transits,
-                 {"transit", g.outerGlyph, g.signInner, g.signInner - 10, kGold, g.outerGlyph - 13, 15}, asc,
-                 focus);
+    drawRing(w, chart.planets, natalRing, asc, natalSpread, focus);
+    if (bi) drawRing(w, options.transits, outerRing, asc, outerSpread, focus);
 
     // 12: extra points on their own ring, at their true longitudes.
     const double e = g.extraRing;
@@ -418,8 +517,10 @@ std::vector<WheelTableRow> wheelTableRows(const engine::Chart& chart,
         return s;
     };
     std::vector<WheelTableRow> rows;
-    rows.push_back({"Ascendant", std::string(signName(engine::signIndex(chart.angles.ascendant)))});
-    rows.push_back({"Midheaven", std::string(signName(engine::signIndex(chart.angles.mc)))});
+    if (chart.houses) {
+        rows.push_back({"Ascendant", std::string(signName(engine::signIndex(chart.angles.ascendant)))});
+        rows.push_back({"Midheaven", std::string(signName(engine::signIndex(chart.angles.mc)))});
+    }
     for (const auto& p : chart.planets) rows.push_back({p.key, cell(p)});
     for (const auto& p : transits) rows.push_back({"Transit " + p.key, cell(p)});
     return rows;

@@ -40,6 +40,10 @@ struct Settings {
     std::string houseSystem = "placidus";
     std::map<std::string, AspectOrb> aspectOrbs;         // only stored/edited entries
     std::map<std::string, std::string> dismissedOps;     // opportunity key -> YYYY-MM-DD
+    // AI privacy: show every request before it goes (unless sendUnseen), and
+    // send first names only, no e-mail or phone (leaveNamesOut).
+    bool aiSendUnseen = false;
+    bool aiLeaveNamesOut = true;
 };
 
 // One row of the aspect table as the settings panel shows it, in table order.

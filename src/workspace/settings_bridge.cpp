@@ -67,6 +67,11 @@ Settings settingsFromPreferences(const store::Preferences& p, std::string apiKey
         s.aspectOrbs[k] = o;
     }
     s.dismissedOps = p.dismissedOps;
+    s.aiSendUnseen = p.aiSendUnseen;
+    // Never chosen: a new installation leaves names out; one that already
+    // had a key saved keeps sending what it sent before until the astrologer
+    // changes it.
+    s.aiLeaveNamesOut = p.aiLeaveNamesOut.value_or(s.geminiApiKey.empty());
     return s;
 }
 
@@ -79,6 +84,7 @@ SettingsStore preferenceBackedStore(store::PreferenceStore& prefs, store::ApiKey
         case SettingKey::AspectOrbs: logFailure(prefs.storeAspectOrbs(toStore(s.aspectOrbs))); break;
         // A failed write of the dismissed map is ignored: the dismissal holds for this run.
         case SettingKey::DismissedOps: (void)prefs.storeDismissedOps(s.dismissedOps); break;
+        case SettingKey::AiPrivacy: logFailure(prefs.storeAiPrivacy(s.aiSendUnseen, s.aiLeaveNamesOut)); break;
         default:
             // The other entries are stored only by Save (saveAll).
             break;

@@ -196,6 +196,29 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
                           {"aria-label", t.get("geminiModelLabel")}, {"hx-post", kEdit}});
     h.close("label");
 
+    {
+        auto group = h.scoped("fieldset", {{"class", "settings-field ai-privacy"}});
+        h.leaf("legend", {{"class", "field-label"}}, t.get("aiPrivacyLegend"));
+        const std::string vals = ui::hxVals("ai-privacy", "1");
+        {
+            auto label = h.scoped("label", {{"class", "field-check"}});
+            h.empty("input", {{"type", "checkbox"}, {"name", "ai-leave-names-out"}, {"value", "1"},
+                              flag("checked", st.aiLeaveNamesOut), {"hx-post", "/act/settings/ai-privacy"},
+                              {"hx-vals", vals}});
+            h.text(t.get("aiLeaveNamesOut"));
+        }
+        {
+            auto label = h.scoped("label", {{"class", "field-check"}});
+            h.empty("input", {{"type", "checkbox"}, {"name", "ai-send-unseen"}, {"value", "1"},
+                              flag("checked", st.aiSendUnseen), {"hx-post", "/act/settings/ai-privacy"},
+                              {"hx-vals", vals}});
+            h.text(t.get("aiAlwaysSend"));
+        }
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small ai-log-open"},
+                          {"hx-post", "/act/ai/log-open"}},
+               t.get("aiLogBtn"));
+    }
+
     h.open("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}});
     ui::icon(h, Icon::Check);
     h.text(t.get("saveBtn"));

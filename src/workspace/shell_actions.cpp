@@ -1,6 +1,6 @@
 #include "workspace/shell_actions.hpp"
 
-#include "billing/tax.hpp"
+#include "money/tax.hpp"
 #include "store/diag_log.hpp"
 
 #include <fmt/format.h>
@@ -74,7 +74,7 @@ std::optional<std::string> refusedTaxRate(const Settings& s, const Form& form, c
         const std::string typed =
             form.has("tax-rate-" + idx) ? form.get("tax-rate-" + idx) : fmt::format("{}", c.rate);
         double rate = 0;
-        if (billing::readTaxRate(typed, rate)) continue;
+        if (money::readTaxRate(typed, rate)) continue;
         std::string label = trimmed(form.has("tax-label-" + idx) ? form.get("tax-label-" + idx) : c.label);
         if (label.empty()) label = "#" + std::to_string(i + 1);
         return texts.fill("taxRateInvalid", {{"label", label}});
@@ -158,6 +158,16 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         cx.edit([&](WorkspaceState& s) { applySettingsForm(s.settings, cx.form); });
         cx.rerender(Region::Settings);
     });
+    // The two AI privacy boxes are stored the moment they change, like the
+    // house system: what goes out must never depend on a Save forgotten.
+    actions.add("settings", "ai-privacy", [write](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            s.settings.aiSendUnseen = cx.form.has("ai-send-unseen");
+            s.settings.aiLeaveNamesOut = cx.form.has("ai-leave-names-out");
+            write(s.settings, SettingKey::AiPrivacy);
+        });
+        cx.rerender(Region::Settings);
+    });
     actions.add("settings", "house-system", [write](ActionContext& cx) {
         auto v = cx.form.get("house-system");
         if (!isHouseSystem(v)) throw BadRequest("unknown house system");
@@ -224,6 +234,9 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
             std::expected<void, std::string> saved;
             if (persist->saveAll) saved = persist->saveAll(st);
             if (persist->saveApiKey) keyStored = persist->saveApiKey(st.geminiApiKey);
+            // Stored with the key, so that the choice in force when the key
+            // was first saved holds after a restart.
+            if (persist->write) persist->write(st, SettingKey::AiPrivacy);
             s.keyringAvailable = keyStored;
             if (!saved) {
                 // A failed write is said as such; the panel stays open with

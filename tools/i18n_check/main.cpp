@@ -4,15 +4,31 @@
 //
 // Fails (exit 1, one line per fault on standard error) when a table is not an
 // object of texts, lacks a key of the English table or has one English does
-// not know, or drops a {placeholder} of the English text. The output is
+// not know, or drops a {placeholder} of the English text.
+//
+// Counted texts ("{n, plural, one {# day} other {# days}}"): a count that
+// English writes as a plural argument must be one in every language, and each
+// plural argument must offer exactly the categories ICU's PluralRules know
+// for that language (Russian one/few/many/other, Japanese other only; exact
+// "=N" branches may come in addition). Each counted text is then formatted for
+// a row of counts both by the interface's reader and by ICU's MessageFormat,
+// and the two must agree word for word. The output is
 // rewritten only when its content changes, so an unchanged table rebuilds
 // nothing.
+#include "ui/plural_message.hpp"
+
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
+#include <unicode/msgfmt.h>
+#include <unicode/plurrule.h>
+#include <unicode/strenum.h>
+#include <unicode/unistr.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -25,6 +41,13 @@ using Table = std::map<std::string, std::string>;
 namespace {
 
 const std::set<std::string> kCodes{"en", "tr", "de", "es", "fr", "pt", "ru", "th", "zh", "hi", "ja", "it", "id"};
+
+// The locale of each table (as src/i18n/languages.cpp, which this tool is
+// built before): plural rules differ between "pt-BR" and "pt-PT".
+const std::map<std::string, std::string> kLocales{
+    {"en", "en-US"}, {"tr", "tr-TR"}, {"de", "de-DE"}, {"es", "es-ES"}, {"fr", "fr-FR"},
+    {"pt", "pt-BR"}, {"ru", "ru-RU"}, {"th", "th-TH"}, {"zh", "zh-CN"}, {"hi", "hi-IN"},
+    {"ja", "ja-JP"}, {"it", "it-IT"}, {"id", "id-ID"}};
 
 int g_faults = 0;
 
@@ -58,6 +81,118 @@ bool readTable(const fs::path& file, Table& out) {
         out.emplace(key, value.get<std::string>());
     }
     return true;
+}
+
+std::string utf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+const icu::PluralRules& rulesOf(const std::string& code) {
+    static std::map<std::string, std::unique_ptr<icu::PluralRules>> cache;
+    auto& r = cache[code];
+    if (!r) {
+        UErrorCode status = U_ZERO_ERROR;
+        r.reset(icu::PluralRules::forLocale(icu::Locale::forLanguageTag(kLocales.at(code), status), status));
+        if (U_FAILURE(status)) {
+            std::fprintf(stderr, "sl_i18n_check: ICU has no plural rules for %s\n", code.c_str());
+            std::exit(1);
+        }
+    }
+    return *r;
+}
+
+std::set<std::string> categoriesOf(const std::string& code) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::StringEnumeration> e(rulesOf(code).getKeywords(status));
+    std::set<std::string> out;
+    while (U_SUCCESS(status)) {
+        const icu::UnicodeString* k = e->snext(status);
+        if (!k) break;
+        out.insert(utf8(*k));
+    }
+    return out;
+}
+
+std::string g_code;  // the language the reader below is asked about
+std::string_view icuCategory(std::string_view, double n) {
+    static std::set<std::string> names;
+    return *names.insert(utf8(rulesOf(g_code).select(n))).first;
+}
+
+std::string joined(const std::set<std::string>& s) {
+    std::string out;
+    for (const auto& x : s) out += (out.empty() ? "" : " ") + x;
+    return out;
+}
+
+// Faults of a counted text: its shape against English's and the language's
+// categories, and its formatting against ICU's for a row of counts.
+void checkCounted(const std::string& file, const std::string& code, const std::string& key, const std::string& text,
+                  const std::string& englishText) {
+    const int faultsBefore = g_faults;
+    auto shape = sl::ui::parseMessageShape(text);
+    if (!shape) {
+        fault(file, "key \"" + key + "\" cannot be read: " + shape.error());
+        return;
+    }
+    auto english = sl::ui::parseMessageShape(englishText);
+    std::set<std::string> plural;
+    for (const auto& p : shape->plurals) plural.insert(p.name);
+    if (english)
+        for (const auto& p : english->plurals)
+            if (!plural.contains(p.name))
+                fault(file, "key \"" + key + "\" must count {" + p.name + "} with plural forms, as English does");
+    const std::set<std::string> want = categoriesOf(code);
+    for (const auto& p : shape->plurals) {
+        const std::set<std::string> have(p.keywords.begin(), p.keywords.end());
+        if (have.size() != p.keywords.size())
+            fault(file, "key \"" + key + "\" repeats a category of {" + p.name + "}");
+        if (have != want)
+            fault(file, "key \"" + key + "\" counts {" + p.name + "} with the forms [" + joined(have) +
+                            "]; this language has [" + joined(want) + "]");
+    }
+    if (g_faults > faultsBefore) return;
+
+    // Word for word against ICU. Counts below 1000, where ICU's number format
+    // writes the same digits as the program does.
+    std::set<std::string> names(shape->simple.begin(), shape->simple.end());
+    for (const auto& p : shape->plurals) names.insert(p.name);
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    icu::MessageFormat icuFormat(icu::UnicodeString::fromUTF8(text), icu::Locale::forLanguageTag(kLocales.at(code), status),
+                                 where, status);
+    if (U_FAILURE(status)) {
+        fault(file, "key \"" + key + "\" is no ICU MessageFormat text (" + u_errorName(status) + " at offset " +
+                        std::to_string(where.offset) + ")");
+        return;
+    }
+    g_code = code;
+    for (int n : {0, 1, 2, 3, 4, 5, 11, 12, 21, 22, 25, 101, 111, 999}) {
+        std::vector<icu::UnicodeString> argNames;
+        std::vector<icu::Formattable> args;
+        sl::ui::MessageValues values;
+        for (const auto& name : names) {
+            argNames.push_back(icu::UnicodeString::fromUTF8(name));
+            if (plural.contains(name)) {
+                args.emplace_back(static_cast<int32_t>(n));
+                values.emplace_back(name, std::to_string(n));
+            } else {
+                args.emplace_back(icu::UnicodeString::fromUTF8("<" + name + ">"));
+                values.emplace_back(name, "<" + name + ">");
+            }
+        }
+        icu::UnicodeString out;
+        status = U_ZERO_ERROR;
+        icuFormat.format(argNames.data(), args.data(), static_cast<int32_t>(args.size()), out, status);
+        const std::string ours = sl::ui::formatMessage(text, values, {}, code, icuCategory);
+        if (U_FAILURE(status) || utf8(out) != ours) {
+            fault(file, "key \"" + key + "\" for " + std::to_string(n) + " reads \"" + ours + "\" but ICU writes \"" +
+                            utf8(out) + "\"");
+            return;
+        }
+    }
 }
 
 std::multiset<std::string> placeholders(const std::string& text) {
@@ -120,6 +255,21 @@ int main(int argc, char** argv) {
             }
             auto want = placeholders(text);
             auto have = placeholders(it->second);
+            const bool counted = sl::ui::hasPluralArgument(text) || sl::ui::hasPluralArgument(it->second);
+            if (counted) {
+                // A counted text names its arguments as {n} or {n, plural, …}.
+                want.clear();
+                have.clear();
+                if (auto e = sl::ui::parseMessageShape(text)) {
+                    for (const auto& n : e->simple) want.insert("{" + n + "}");
+                    for (const auto& p : e->plurals) want.insert("{" + p.name + "}");
+                }
+                if (auto t = sl::ui::parseMessageShape(it->second)) {
+                    for (const auto& n : t->simple) have.insert("{" + n + "}");
+                    for (const auto& p : t->plurals) have.insert("{" + p.name + "}");
+                }
+                checkCounted(file.string(), code, key, it->second, text);
+            }
             for (const auto& p : want)
                 if (!have.contains(p)) fault(file.string(), "key \"" + key + "\" lacks the placeholder " + p);
         }

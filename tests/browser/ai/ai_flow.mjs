@@ -85,10 +85,27 @@ try {
   await page.click("#settings-form button[type=submit]");
   await page.waitForTimeout(500);
 
-  // Get Summary: stored and shown, markup as text.
+  // Get Summary: first the exact request is shown, nothing sent until Send;
+  // names are left out on a new installation.
   nextAnswer = answer("**Summary** of the session.\n- Lisbon offer <script>alert(1)</script>");
   await page.locator("#session-timeline .ai-btn.ai-summary").click();
+  await page.waitForSelector("#dialog-ai-preview .ai-preview-user");
+  assert.equal(requests.length, 0, "nothing leaves before Send");
+  const shownSystem = await page.locator("#dialog-ai-preview .ai-preview-system").evaluate((e) => e.textContent);
+  const shownUser = await page.locator("#dialog-ai-preview .ai-preview-user").evaluate((e) => e.textContent);
+  await page.locator("#dialog-ai-preview .ai-preview-send").click();
   await expectText(page, "#session-timeline .ai-result.ai-summary", "Lisbon offer <script>alert(1)</script>");
+  assert.equal(requests.at(-1).body.systemInstruction.parts[0].text, shownSystem, "preview = what was sent (system)");
+  assert.equal(requests.at(-1).body.contents[0].parts[0].text, shownUser, "preview = what was sent (message)");
+  assert.ok(shownUser.startsWith("CLIENT: Ada\n"), shownUser);
+  assert.ok(!shownUser.includes("Lovelace"), "no surname with names left out");
+
+  // The rest of the walk sends without showing.
+  await page.click(".btn-settings");
+  await page.waitForSelector("#settings-form input[name=ai-send-unseen]");
+  await page.locator("#settings-form input[name=ai-send-unseen]").check();
+  await page.waitForFunction(() => document.querySelector("#settings-form input[name=ai-send-unseen]")?.checked);
+  await page.click(".btn-settings");
   assert.equal(await page.locator("#session-timeline .ai-result.ai-summary strong").first().textContent(), "Summary");
   const sent = requests.at(-1);
   assert.equal(sent.key, "test-key-123");
@@ -131,6 +148,22 @@ try {
   await page.locator(".figure-revenue").click();
   await page.waitForSelector("#dialog-revenue .ph-coach");
   assert.equal(await page.locator("#dialog-revenue .ph-coaching").count(), 0);
+
+  // The record of what was sent: one row per request, never the key.
+  await page.locator("#dialog-revenue [data-dialog-close]").click();
+  await page.waitForSelector("#dialog-revenue", { state: "detached" });
+  await page.click(".btn-settings");
+  await page.locator("#settings-form .ai-log-open").click();
+  await page.waitForSelector("#dialog-ai-log .ai-log-table");
+  const logRows = await page.locator("#dialog-ai-log .ai-log-table tbody tr").count();
+  assert.equal(logRows, requests.length, "one row per request made");
+  const logText = await page.locator("#dialog-ai-log").textContent();
+  assert.ok(!logText.includes("test-key-123"), "the key is never shown");
+  assert.ok(logText.includes("Quota exceeded"), "a failure is recorded as it was answered");
+  await page.locator("#dialog-ai-log .ai-log-clear").click();
+  await page.waitForSelector("#dialog-ai-log .ai-log-empty");
+  await page.locator("#dialog-ai-log [data-dialog-close]").click();
+  await page.click(".btn-settings");
 
   // Survives a restart, then deleted.
   await page.close();

@@ -31,7 +31,6 @@ protected:
         DbTest::SetUp();
         ASSERT_TRUE(db);
         ClientsWiring wiring;
-        wiring.database = [this] { return db.get(); };
         wiring.lookup = [](std::string_view) { return std::optional<sl::store::ResolvedPlace>{}; };
         ws.setDatabase([this] { return db.get(); });
         registerClients(shell, wiring);

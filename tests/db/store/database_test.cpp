@@ -3,6 +3,8 @@
 #include "db/support/pg_fixture.hpp"
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <ctime>
 #include <thread>
 
@@ -263,4 +265,38 @@ TEST_F(QueryTest, SeveralThreadsQueryAtOnce) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Our sessions carry the limits that keep a stalled server from holding the
+// interface, and a statement stopped by the limit is marked as timed out (the
+// action's answer then says so); other failures leave no such mark.
+TEST_F(QueryTest, SessionsAreLimitedAndAStoppedStatementIsMarkedTimedOut) {
+    auto limit = db->query("SELECT current_setting('statement_timeout') AS s, "
+                           "current_setting('idle_in_transaction_session_timeout') AS i");
+    ASSERT_TRUE(limit) << limit.error().message;
+    EXPECT_EQ(limit->front().text("s"), "15s");
+    EXPECT_EQ(limit->front().text("i"), "1min");
+
+    takeDatabaseTrouble();
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        DbTrouble mark;
+    };
+    const std::vector<Case> cases = {
+        {"a plain failure", [&] { return bool(db->query("SELECT * FROM no_such_table")); }, DbTrouble::None},
+        {"a statement past the limit", [&] {
+             auto tx = db->transact([](Tx& t) -> std::expected<void, DbError> {
+                 if (auto r = t.query("SET LOCAL statement_timeout = '50ms'"); !r) return std::unexpected(r.error());
+                 if (auto r = t.query("SELECT pg_sleep(2)"); !r) return std::unexpected(r.error());
+                 return {};
+             });
+             return bool(tx);
+         }, DbTrouble::TimedOut},
+        {"the next statement", [&] { return bool(db->query("SELECT 1")); }, DbTrouble::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.run() && c.mark != DbTrouble::None) << c.what;
+        EXPECT_EQ(takeDatabaseTrouble(), c.mark) << c.what;
+    }
 }

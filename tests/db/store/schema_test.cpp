@@ -49,6 +49,12 @@ class SchemaTest : public DbTest {};
 // of later versions come last, as ADD COLUMN appends them).
 TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
     const std::vector<std::string> expected = {
+        "ai_requests.id uuid not-null gen_random_uuid()",
+        "ai_requests.sent_at timestamp with time zone not-null now()",
+        "ai_requests.feature text not-null -",
+        "ai_requests.client_id uuid null -",
+        "ai_requests.bytes_sent integer not-null -",
+        "ai_requests.status text not-null -",
         "alert_refresh_runs.id integer not-null -",
         "alert_refresh_runs.started_at timestamp with time zone null -",
         "clients.id uuid not-null gen_random_uuid()",
@@ -112,6 +118,7 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
     EXPECT_EQ(describeColumns(*db), expected);
 
     const std::vector<std::string> constraints = {
+        "ai_requests p PRIMARY KEY (id)",
         "alert_refresh_runs c CHECK ((id = 1))",
         "alert_refresh_runs p PRIMARY KEY (id)",
         "clients c CHECK ((status = ANY (ARRAY['active'::text, 'passive'::text])))",

@@ -146,6 +146,53 @@ TEST(ServerLossExternal, AnExternalServerIsReconnectedWhenItIsBack) {
     EXPECT_EQ(clientsNamed(db, "External"), 1u);
 }
 
+// The server ends our backend after the body's statements and before its
+// COMMIT (a full disk, an administrator's pg_terminate_backend): the COMMIT
+// breaks, the save is reported as not done (the lost mark makes the answer
+// "not saved"), and the connection replaced behind the transaction is never
+// touched by it again (this crashed, or corrupted memory under ASan).
+TEST(ServerLossExternal, ACommitCutOffIsNotReportedAsSavedAndTheServiceGoesOn) {
+    auto* cluster = sl::testing::testCluster();
+    ASSERT_NE(cluster, nullptr);
+    const std::string url = sl::testing::freshDatabaseUrl();
+    ASSERT_FALSE(url.empty());
+    Database db(url);
+    DatabaseServer external{nullptr, url};
+    db.setRecovery(recoveryFor(external));
+    ASSERT_TRUE(db.open());
+    db.waitForAlertsIdle();
+    Database admin(cluster->connectionString("postgres"));
+    ASSERT_TRUE(admin.open());
+    takeDatabaseLostMark();
+    int runs = 0;
+    auto outcome = db.transact([&](Tx& tx) -> std::expected<void, DbError> {
+        ++runs;
+        if (auto r = tx.query(kInsertClient, {"Cut off"}); !r) return std::unexpected(r.error());
+        auto pid = tx.query("SELECT pg_backend_pid() AS pid");
+        if (!pid) return std::unexpected(pid.error());
+        const auto backend = pid->front().integer("pid");
+        EXPECT_TRUE(admin.query("SELECT pg_terminate_backend($1)", {backend}));
+        for (int i = 0; i < 200; ++i) {
+            auto alive = admin.query("SELECT 1 FROM pg_stat_activity WHERE pid = $1", {backend});
+            if (alive && alive->empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    });
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(runs, 1) << "a COMMIT whose outcome is unknown is never run again";
+    EXPECT_TRUE(takeDatabaseLostMark());
+    // The next statements run on a new connection; the cut-off row was rolled back.
+    EXPECT_EQ(clientsNamed(db, "Cut off"), 0u);
+    ASSERT_TRUE(db.query(kInsertClient, {"After"}));
+    EXPECT_EQ(clientsNamed(db, "After"), 1u);
+    auto again = db.transact([&](Tx& tx) -> std::expected<void, DbError> {
+        if (auto r = tx.query(kInsertClient, {"After, in a transaction"}); !r) return std::unexpected(r.error());
+        return {};
+    });
+    EXPECT_TRUE(again) << again.error().message;
+}
+
 TEST(NulBytes, TextIsStoredWithoutThemAndTheRestKept) {
     auto db = sl::testing::openFreshDatabase();
     ASSERT_NE(db, nullptr);

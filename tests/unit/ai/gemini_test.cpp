@@ -113,13 +113,16 @@ TEST_F(FakeGemini, LargeAndMarkupAnswersComeBackAsText) {
     EXPECT_EQ(r->size(), big.size() + 18);
 }
 
-TEST_F(FakeGemini, TimeOutAndUnreachableAreFailuresWithTheTransportMessage) {
-    m_delayMs = 1500;
-    m_endpoint.timeout = std::chrono::milliseconds(300);
+TEST_F(FakeGemini, TimeOutIsSaidPlainlyUnreachableKeepsTheTransportMessage) {
+    m_delayMs = 2500;
+    m_endpoint.timeout = std::chrono::milliseconds(2000);
     answer(200, candidate("late"));
     const auto slow = generate(m_endpoint, "", "k", kRequest, FailureStyle::Plain, false);
     ASSERT_FALSE(slow.has_value());
-    EXPECT_NE(slow.error().message.find("timed out"), std::string::npos) << slow.error().message;
+    EXPECT_EQ(slow.error().message, "The AI service did not answer within 2 seconds");
+    const auto slowTr = generate(m_endpoint, "", "k", kRequest, FailureStyle::Plain, true);
+    ASSERT_FALSE(slowTr.has_value());
+    EXPECT_EQ(slowTr.error().message, "Yapay zekâ hizmeti 2 saniye içinde yanıt vermedi");
     GeminiEndpoint nowhere;
     nowhere.baseUrl = "http://127.0.0.1:1";
     const auto refused = generate(nowhere, "", "k", kRequest, FailureStyle::Plain, false);

@@ -141,7 +141,7 @@ TEST(AiPrompts, EmailDraftLines) {
 }
 
 TEST(AiPrompts, ChartFocusAspectAndFramings) {
-    const ChartContext c{"Ann", "Transits"};
+    const ChartContext c{"Ann", "Transits", ""};
     PlacementInput p;
     p.transiting = true;
     p.name = "Saturn";
@@ -158,7 +158,7 @@ TEST(AiPrompts, ChartFocusAspectAndFramings) {
     SynthesisInput s;
     s.framing = framingHarmonic(5);
     for (int i = 0; i < 20; ++i) s.aspects.push_back("A" + std::to_string(i));
-    const AiRequest sr = synthesisRequest({"Ann", "Harmonic"}, s, "en");
+    const AiRequest sr = synthesisRequest({"Ann", "Harmonic", ""}, s, "en");
     EXPECT_NE(sr.user.find("MAJOR ASPECTS: A0; A1; A2; A3; A4; A5; A6; A7; A8; A9; A10; A11; A12; A13\n"),
               std::string::npos);
     EXPECT_TRUE(sr.user.ends_with("\n\nIMPORTANT FRAMING: This is the 5th-HARMONIC chart: every natal longitude "
@@ -171,6 +171,41 @@ TEST(AiPrompts, ChartFocusAspectAndFramings) {
                     .user.ends_with("TASK: Interpret this Sect reading for the client. Guide. Explain what it means in "
                                     "practice and why it matters for this person; be specific to the data shown. 3–6 "
                                     "sentences, no generic filler."));
+}
+
+TEST(AiPrompts, HarmonicFramingUsesEnglishOrdinals) {
+    const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},
+                                                 {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"},
+                                                 {22, "22nd"}, {23, "23rd"}, {111, "111th"}, {112, "112th"}};
+    for (const auto& [n, want] : cases) {
+        EXPECT_EQ(englishOrdinal(n), want);
+        EXPECT_TRUE(framingHarmonic(n).starts_with(std::string("This is the ") + want + "-HARMONIC chart"))
+            << framingHarmonic(n);
+    }
+    EXPECT_NE(framingHarmonic(2).find("the natal chart's 2nd-harmonic aspects"), std::string::npos);
+}
+
+TEST(AiPrompts, ComparisonNamesBothPeopleAndThePartnersBodies) {
+    ChartContext c{"Ann", "Synastry", "Ben"};
+    PlacementInput p;
+    p.partner = true;
+    p.name = "Venus";
+    p.sign = "Leo";
+    p.degree = 12;
+    const AiRequest pr = placementRequest(c, p, "en");
+    EXPECT_TRUE(pr.user.starts_with("CLIENT: Ann\nPARTNER: Ben\nCHART: Synastry\n")) << pr.user;
+    EXPECT_NE(pr.user.find("PLACEMENT TO INTERPRET: partner's Venus in Leo at 12°."), std::string::npos);
+    EXPECT_EQ(pr.user.find("transiting"), std::string::npos);
+    AspectInput a;
+    a.a = "Sun";
+    a.signA = "Aries";
+    a.b = "Moon";
+    a.signB = "Libra";
+    a.aspectKey = "opposition";
+    a.orb = 1.24;
+    a.bPartner = true;
+    EXPECT_NE(aspectRequest(c, a, "en").user.find("ASPECT TO INTERPRET: Sun in Aries opposition partner's Moon in Libra (orb 1.2°)."),
+              std::string::npos);
 }
 
 TEST(AiPrompts, CoachingLines) {

@@ -60,7 +60,7 @@ TEST(Receipts, InputFromItemPartyAndSettings) {
     ASSERT_EQ(in.lineItems.size(), 1u);
     EXPECT_EQ(in.lineItems[0].description, "Natal consultation");
     EXPECT_TRUE(in.taxConfig.enabled);
-    EXPECT_EQ(in.taxConfig.mode, TaxMode::Inclusive);
+    EXPECT_EQ(in.taxConfig.mode, money::TaxMode::Inclusive);
     ASSERT_EQ(in.taxConfig.components.size(), 1u);
     EXPECT_EQ(in.taxConfig.components[0].rate, 10);
     EXPECT_EQ(in.labels.title, "RECEIPT");

@@ -1,5 +1,6 @@
 // Which client the birthplace review shows first and next, and its badges.
 #include "clients/place_review.hpp"
+#include "clients/client.hpp"
 #include "unit/clients/client_rows.hpp"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,16 @@ using sl::testing::clientRow;
 
 namespace {
 
-Row resolved(const char* id, const char* place, const char* country) {
-    return clientRow({{"id", id}, {"name", id}, {"birth_place", place}, {"latitude", 1.0}, {"longitude", 2.0},
-                      {"timezone", "UTC"}, {"country", country}});
+using sl::workspace::Client;
+using Clients = std::vector<Client>;
+
+// Clients as the reload builds them from their rows.
+Client resolved(const char* id, const char* place, const char* country) {
+    return sl::workspace::clientFromRow(clientRow({{"id", id}, {"name", id}, {"birth_place", place}, {"latitude", 1.0}, {"longitude", 2.0},
+                      {"timezone", "UTC"}, {"country", country}}));
 }
-Row unresolved(const char* id, const char* place) {
-    return clientRow({{"id", id}, {"name", id}, {"birth_place", place}});
+Client unresolved(const char* id, const char* place) {
+    return sl::workspace::clientFromRow(clientRow({{"id", id}, {"name", id}, {"birth_place", place}}));
 }
 
 }  // namespace
@@ -27,26 +32,26 @@ TEST(PlaceReview, BadgeByTheFirstRuleThatApplies) {
     EXPECT_EQ(reviewBadge(resolved("r", "Austin, Texas, USA", "United States"), updated), ReviewBadge::Resolved);
     EXPECT_EQ(reviewBadge(unresolved("n", "Paris, France"), updated), ReviewBadge::NoCoordinates);
     // Only latitude is not enough.
-    auto half = clientRow({{"id", "h"}, {"birth_place", "X"}, {"latitude", 1.0}});
+    auto half = sl::workspace::clientFromRow(clientRow({{"id", "h"}, {"birth_place", "X"}, {"latitude", 1.0}}));
     EXPECT_EQ(reviewBadge(half, updated), ReviewBadge::NoCoordinates);
 }
 
 TEST(PlaceReview, OpensOnTheFirstClientThatNeedsAttention) {
-    Rows ok{resolved("a", "Austin, Texas, USA", "United States"), resolved("b", "Lyon", "France")};
+    Clients ok{resolved("a", "Austin, Texas, USA", "United States"), resolved("b", "Lyon", "France")};
     EXPECT_EQ(firstReviewClient(ok), "a");  // nothing to fix: the first client
-    Rows mixed{resolved("a", "Austin, USA", "United States"), resolved("b", "Paris, France", "Germany"),
+    Clients mixed{resolved("a", "Austin, USA", "United States"), resolved("b", "Paris, France", "Germany"),
                unresolved("c", "Oslo")};
     EXPECT_EQ(firstReviewClient(mixed), "b");  // a mismatch counts as well
     EXPECT_EQ(firstReviewClient({}), std::nullopt);
 }
 
 TEST(PlaceReview, NextSkipsTheCurrentTheResolvedAndTheUpdated) {
-    Rows list{unresolved("a", "A"), resolved("b", "B", ""), unresolved("c", "C"), unresolved("d", "D")};
+    Clients list{unresolved("a", "A"), resolved("b", "B", ""), unresolved("c", "C"), unresolved("d", "D")};
     EXPECT_EQ(nextReviewClient(list, "a", {"a"}), "c");
     EXPECT_EQ(nextReviewClient(list, "c", {"a", "c"}), "d");
     EXPECT_EQ(nextReviewClient(list, "d", {"a", "c", "d"}), std::nullopt);
     // Mismatches are not revisited automatically, only missing coordinates.
-    Rows mism{unresolved("a", "A"), resolved("b", "Paris, France", "Spain")};
+    Clients mism{unresolved("a", "A"), resolved("b", "Paris, France", "Spain")};
     EXPECT_EQ(nextReviewClient(mism, "a", {"a"}), std::nullopt);
 }
 

@@ -26,6 +26,12 @@ Row person(const char* id, const char* name, const char* place, const char* emai
                       {"status", status}, {"birth_date", CalendarDate{1990, 1, 1}}});
 }
 
+// A client as the reload builds it from its row.
+using Clients = std::vector<Client>;
+Client record(std::initializer_list<std::pair<std::string, sl::store::Value>> fields) {
+    return clientFromRow(clientRow(fields));
+}
+
 std::vector<std::string> ids(const Rows& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.text("id"));
@@ -64,15 +70,15 @@ TEST(ClientList, TagFilterMatchesAWholeTagInAnyCase) {
 
 TEST(Birthdays, WindowPillsAndOrder) {
     const std::int64_t now = utc(2025, 6, 10, 15);  // afternoon UTC
-    Rows clients{
-        clientRow({{"id", "in8"}, {"name", "Eight"}, {"birth_date", CalendarDate{1990, 6, 18}}}),
-        clientRow({{"id", "today"}, {"name", "Today"}, {"birth_date", CalendarDate{1985, 6, 10}}}),
-        clientRow({{"id", "in7"}, {"name", "Seven"}, {"birth_date", CalendarDate{2000, 6, 17}}}),
-        clientRow({{"id", "in30"}, {"name", "Thirty"}, {"birth_date", CalendarDate{1970, 7, 10}}}),
-        clientRow({{"id", "in31"}, {"name", "ThirtyOne"}, {"birth_date", CalendarDate{1970, 7, 11}}}),
-        clientRow({{"id", "past"}, {"name", "Yesterday"}, {"birth_date", CalendarDate{1970, 6, 9}}}),
-        clientRow({{"id", "passive"}, {"name", "P"}, {"birth_date", CalendarDate{1990, 6, 10}}, {"status", "passive"}}),
-        clientRow({{"id", "nodate"}, {"name", "N"}}),
+    Clients clients{
+        record({{"id", "in8"}, {"name", "Eight"}, {"birth_date", CalendarDate{1990, 6, 18}}}),
+        record({{"id", "today"}, {"name", "Today"}, {"birth_date", CalendarDate{1985, 6, 10}}}),
+        record({{"id", "in7"}, {"name", "Seven"}, {"birth_date", CalendarDate{2000, 6, 17}}}),
+        record({{"id", "in30"}, {"name", "Thirty"}, {"birth_date", CalendarDate{1970, 7, 10}}}),
+        record({{"id", "in31"}, {"name", "ThirtyOne"}, {"birth_date", CalendarDate{1970, 7, 11}}}),
+        record({{"id", "past"}, {"name", "Yesterday"}, {"birth_date", CalendarDate{1970, 6, 9}}}),
+        record({{"id", "passive"}, {"name", "P"}, {"birth_date", CalendarDate{1990, 6, 10}}, {"status", "passive"}}),
+        record({{"id", "nodate"}, {"name", "N"}}),
     };
     auto list = upcomingBirthdays(clients, now);
     std::vector<std::string> got;
@@ -91,7 +97,7 @@ TEST(Birthdays, WindowPillsAndOrder) {
 
 TEST(Birthdays, LeapDayYearEndAndAComputerWestOfUtc) {
     // 1 March of a common year: a 29 February birthday is today.
-    Rows leap{clientRow({{"id", "l"}, {"name", "Leap"}, {"birth_date", CalendarDate{1992, 2, 29}}})};
+    Clients leap{record({{"id", "l"}, {"name", "Leap"}, {"birth_date", CalendarDate{1992, 2, 29}}})};
     auto a = upcomingBirthdays(leap, utc(2025, 3, 1, 9));
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].daysUntil, 0);
@@ -103,7 +109,7 @@ TEST(Birthdays, LeapDayYearEndAndAComputerWestOfUtc) {
     EXPECT_EQ(b[0].daysUntil, 9);
 
     // Across the year end.
-    Rows jan{clientRow({{"id", "j"}, {"name", "Jan"}, {"birth_date", CalendarDate{1980, 1, 5}}})};
+    Clients jan{record({{"id", "j"}, {"name", "Jan"}, {"birth_date", CalendarDate{1980, 1, 5}}})};
     auto c = upcomingBirthdays(jan, utc(2024, 12, 20, 23));
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].nextBirthdayIso, "2025-01-05");
@@ -123,12 +129,12 @@ TEST(Birthdays, LeapDayYearEndAndAComputerWestOfUtc) {
 }
 
 TEST(Birthdays, FullProfectionOnlyForClientsWithCoordinates) {
-    Rows clients{
-        clientRow({{"id", "c"}, {"name", "C"}, {"birth_date", CalendarDate{1990, 6, 12}}, {"latitude", 1.0}, {"longitude", 2.0}}),
-        clientRow({{"id", "n"}, {"name", "N"}, {"birth_date", CalendarDate{1990, 6, 12}}}),
+    Clients clients{
+        record({{"id", "c"}, {"name", "C"}, {"birth_date", CalendarDate{1990, 6, 12}}, {"latitude", 1.0}, {"longitude", 2.0}}),
+        record({{"id", "n"}, {"name", "N"}, {"birth_date", CalendarDate{1990, 6, 12}}}),
     };
     int calls = 0;
-    auto list = upcomingBirthdays(clients, utc(2025, 6, 10), [&](const Row&, std::int64_t at) {
+    auto list = upcomingBirthdays(clients, utc(2025, 6, 10), [&](const Client&, std::int64_t at) {
         ++calls;
         EXPECT_EQ(at, utc(2025, 6, 12));
         return std::optional<FullProfection>(FullProfection{12, 11, "Jupiter"});

@@ -40,6 +40,20 @@ const Case kCases[] = {
     // British Double Summer Time and US War Time.
     {"1944-07-01", "12:00", "Europe/London", "1944-07-01T10:00:00.000Z", "", nullptr, "+02:00", "BDST", "double-summer"},
     {"1943-07-01", "12:00", "America/New_York", "1943-07-01T16:00:00.000Z", "", nullptr, "-04:00", "EWT", "war"},
+    // After 2037 the compiled files list no more transitions: offset,
+    // abbreviation and summer flag all come from the zone's rule string
+    // ("EST5EDT,M3.2.0,M11.1.0"; "<-04>4<-03>,M9.1.6/24,M4.1.6/24"; the
+    // system's date command gives the same). The card said "EST (standard
+    // time)" at -04:00 for July 2050 before.
+    {"2050-07-01", "12:00", "America/New_York", "2050-07-01T16:00:00.000Z", "", nullptr, "-04:00", "EDT", "daylight"},
+    {"2050-01-15", "12:00", "America/New_York", "2050-01-15T17:00:00.000Z", "", nullptr, "-05:00", "EST", "standard"},
+    {"2050-03-13", "02:30", "America/New_York", "2050-03-13T06:30:00.000Z", "gap", "2050-03-13T07:30:00.000Z", "-05:00", "EST", "standard"},
+    {"2050-11-06", "01:30", "America/New_York", "2050-11-06T05:30:00.000Z", "overlap", "2050-11-06T06:30:00.000Z", "-04:00", "EDT", "daylight"},
+    {"2050-07-01", "12:00", "Europe/London", "2050-07-01T11:00:00.000Z", "", nullptr, "+01:00", "BST", "daylight"},
+    {"2050-01-15", "12:00", "Australia/Sydney", "2050-01-15T01:00:00.000Z", "", nullptr, "+11:00", "AEDT", "daylight"},
+    {"2050-01-15", "12:00", "America/Santiago", "2050-01-15T15:00:00.000Z", "", nullptr, "-03:00", "-03", "daylight"},
+    {"2050-07-15", "12:00", "America/Santiago", "2050-07-15T16:00:00.000Z", "", nullptr, "-04:00", "-04", "standard"},
+    {"2050-07-01", "12:00", "Asia/Tehran", "2050-07-01T08:30:00.000Z", "", nullptr, "+03:30", "+0330", "standard"},
     // No zone: the wall time is UTC, nothing to flag.
     {"1990-06-01", "12:00", "", "1990-06-01T12:00:00.000Z", "", nullptr, "+00:00", "UTC", "standard"},
 };

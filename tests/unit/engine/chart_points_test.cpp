@@ -159,33 +159,44 @@ TEST(Declinations, ContactsAndOutOfBounds) {
     EXPECT_EQ(declinationContacts(near0).at(0).kind, "parallel");
     // Out of bounds beyond the obliquity of date.
     const auto dec = declinations(localToUtc("2006-09-15", "12:00", ""));  // Moon's major standstill season
-    for (const auto& d : dec) EXPECT_EQ(d.outOfBounds, std::abs(d.dec) > obliquityOfDate(localToUtc("2006-09-15", "12:00", "")));
+    for (const auto& d : dec) EXPECT_EQ(d.outOfBounds, std::abs(d.dec) > nutation(localToUtc("2006-09-15", "12:00", "")).trueObliquity);
 }
 
-TEST(FixedStars, MatchSwissEphemerisCatalogue) {
-    const UtcMs j2000 = 946728000000.0;
-    const auto stars = fixedStarPositions(j2000);
-    ASSERT_EQ(stars.size(), 30u);
-    EXPECT_EQ(stars[0].name, "Algol");
-    EXPECT_EQ(stars[29].name, "Achernar");
-    const std::pair<const char*, const char*> probes[] = {
-        {"Regulus", ",alLeo"}, {"Spica", ",alVir"}, {"Algol", ",bePer"}, {"Aldebaran", ",alTau"},
-        {"Antares", ",alSco"}, {"Sirius", ",alCMa"}, {"Fomalhaut", ",alPsA"}, {"Achernar", ",alEri"}};
-    for (const auto& [name, bayer] : probes) {
-        double xx[6];
-        char serr[AS_MAXCH], star[64];
-        std::snprintf(star, sizeof star, "%s", bayer);
-        test::sweReady();
-        ASSERT_GE(swe_fixstar2_ut(star, test::jdOf(j2000), SEFLG_SWIEPH, xx, serr), 0) << serr;
-        for (const FixedStar& s : stars)
-            if (s.name == name) {
-                EXPECT_NEAR(wrap180(s.lon - xx[0]), 0, 0.005) << name;
-            }
+// Reference: swetest -edir/usr/share/libswe/ephe -b<date> -ut<time> -pf
+// -xf<star> -fPl -head (catalogue sefstars.txt, proper motion included). At
+// the ends of 1900-2100 the J2000 directions without proper motion were up to
+// 69" off (Arcturus); within 0.5" now.
+TEST(FixedStars, MatchSwetestWithProperMotion) {
+    const char* names[] = {"Arcturus", "Sirius", "Procyon", "Regulus", "Spica", "Algol", "Achernar", "Zubenelgenubi"};
+    struct Case {
+        const char* when;
+        UtcMs t;
+        double lon[8];
+    };
+    const Case cases[] = {
+        {"1900-01-01 00:00", -2208988800000.0,
+         {202.8414525, 102.7160963, 114.4167194, 148.4477070, 202.4495951, 54.7827961, 343.8909324, 223.6899558}},
+        {"2000-01-01 12:00", 946728000000.0,
+         {204.2281731, 104.0853041, 115.7874968, 149.8290408, 203.8361481, 56.1681901, 345.3025881, 225.0755123}},
+        {"2099-12-31 12:00", 4102401600000.0,
+         {205.6288534, 105.4685005, 117.1723169, 151.2244239, 205.2367376, 57.5677624, 346.7284476, 226.4751102}},
+    };
+    for (const Case& c : cases) {
+        const auto stars = fixedStarPositions(c.t);
+        ASSERT_EQ(stars.size(), 30u);
+        EXPECT_EQ(stars[0].name, "Algol");
+        EXPECT_EQ(stars[29].name, "Achernar");
+        for (int k = 0; k < 8; ++k) {
+            const FixedStar* found = nullptr;
+            for (const FixedStar& s : stars)
+                if (s.name == names[k]) found = &s;
+            ASSERT_NE(found, nullptr) << names[k];
+            EXPECT_LE(std::abs(wrap180(found->lon - c.lon[k])), 0.5 / 3600) << names[k] << " " << c.when;
+            EXPECT_EQ(found->sign, signIndex(c.lon[k])) << names[k];
+        }
     }
-    // Regulus moves with precession (about 50.3" a year).
-    const double r1950 = starLongitudeOfDate(152.0929, 11.9672, -631152000000.0);
-    const double r2050 = starLongitudeOfDate(152.0929, 11.9672, 2524608000000.0);
-    EXPECT_NEAR(r2050 - r1950, 100 * 50.29 / 3600, 0.01);
+    // Every catalogue name of the list is known to the catalogue.
+    for (const FixedStarDef& d : kFixedStars) EXPECT_NO_THROW(fixedStarLongitude(d.catalogue, 0.0)) << d.name;
 }
 
 TEST(FixedStars, ContactsWithinOneDegreeInclusive) {

@@ -6,6 +6,7 @@
 #include <swephexp.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/angles.hpp"
 #include "engine/chart_points.hpp"
@@ -150,6 +151,40 @@ TEST(Composite, MidpointsOfTheShorterArc) {
     EXPECT_TRUE(c.birthUtc.empty());
     EXPECT_EQ(c.latitude, 0);
     EXPECT_EQ(c.longitude, 0);
+}
+
+// A partner born inside a polar circle: Placidus and Koch fall back to
+// whole-sign there. The composite then has one system for all twelve cusps
+// (whole-sign from the composite Ascendant, whose sign opens house 1), and
+// the same chart whichever person is A. Before, its cusps mixed A's quadrant
+// cusps with B's sign boundaries and cusp 1 lay between the two.
+void expectSameCusps(const Cusps& x, const Cusps& y, const std::string& what) {
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(std::abs(wrap180(x[i] - y[i])), 0, 1e-9) << what << " cusp " << i + 1;
+}
+
+TEST(Composite, PolarPartnerGivesOneSystemWhicheverPersonIsA) {
+    const BirthData paris{utcFromFields(1985, 3, 10, 14, 20), 48.86, 2.35};
+    const BirthData longyearbyen{utcFromFields(1992, 12, 1, 9, 0), 78.22, 15.65};
+    const BirthData cape{utcFromFields(1979, 8, 3, 22, 5), -33.92, 18.42};
+    for (const char* system : {"placidus", "koch"}) {
+        ASSERT_EQ(natalChart(longyearbyen, system).chart.houseSystem, "whole-sign") << system;
+        const Chart ab = compositeOf(paris, longyearbyen, system).chart;
+        const Chart ba = compositeOf(longyearbyen, paris, system).chart;
+        EXPECT_EQ(ab.houseSystem, "whole-sign") << system;
+        EXPECT_EQ(ba.houseSystem, ab.houseSystem) << system;
+        EXPECT_EQ(ab.cusps, wholeSignCusps(ab.angles.ascendant)) << system;
+        expectSameCusps(ba.cusps, ab.cusps, system);
+        EXPECT_NEAR(wrap180(ba.angles.ascendant - ab.angles.ascendant), 0, 1e-9);
+        EXPECT_DOUBLE_EQ(ba.angles.obliquity, ab.angles.obliquity);
+        EXPECT_EQ(houseOf(ab.angles.ascendant, ab.cusps), 1);
+        // Two partners outside the polar circles: midpoints of the cusps, and
+        // cusp 1 is the composite Ascendant.
+        const Chart pc = compositeOf(paris, cape, system).chart;
+        const Chart cp = compositeOf(cape, paris, system).chart;
+        EXPECT_EQ(pc.houseSystem, system);
+        EXPECT_DOUBLE_EQ(pc.cusps[0], pc.angles.ascendant);
+        expectSameCusps(cp.cusps, pc.cusps, system);
+    }
 }
 
 TEST(Harmonic, NumberIsRoundedAndClamped) {

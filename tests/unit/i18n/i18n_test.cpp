@@ -48,7 +48,7 @@ TEST(FillPlaceholders, FirstOccurrenceCallersOrderUnknownKept) {
 TEST(Texts, LookupAndFallbacks) {
     const Texts& en = textsFor("en");
     EXPECT_EQ(en.code(), "en");
-    EXPECT_EQ(en.lookupText("packageRemaining"), "{n} of {total} left");
+    EXPECT_EQ(en.lookupText("packageRemaining"), "{n, plural, one {# of {total} left} other {# of {total} left}}");
     EXPECT_EQ(lookupText(en, "title"), "Astrology Journal");
     // A key no table knows shows itself rather than an empty label.
     EXPECT_EQ(en.lookupText("noSuchKey"), "noSuchKey");

@@ -65,3 +65,38 @@ TEST_F(TableCheck, RefusesFaultyTables) {
         fs::remove(m_dir / c.file);
     }
 }
+
+// Counted texts: each language offers exactly the plural categories ICU
+// knows for it, and a count English writes in plural forms stays counted.
+TEST_F(TableCheck, CountedTextsCarryTheirLanguagesForms) {
+    write("en.json", R"({"ago": "{n, plural, one {# day ago} other {# days ago}}", "title": "x"})");
+    const char* good[][2] = {
+        {"ru.json", R"({"ago": "{n, plural, one {# день назад} few {# дня назад} many {# дней назад} other {# дня назад}}", "title": "x"})"},
+        {"ja.json", R"({"ago": "{n, plural, other {# 日前}}", "title": "x"})"},
+        {"tr.json", R"({"ago": "{n, plural, =0 {bugün} one {# gün önce} other {# gün önce}}", "title": "x"})"},
+    };
+    for (const auto& g : good) {
+        write(g[0], g[1]);
+        EXPECT_EQ(check({g[0]}), 0) << g[0];
+        fs::remove(m_dir / g[0]);
+    }
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Russian without few and many", "ru.json", R"({"ago": "{n, plural, one {# день назад} other {# дней назад}}", "title": "x"})"},
+        {"Japanese with a singular", "ja.json", R"({"ago": "{n, plural, one {# 日前} other {# 日前}}", "title": "x"})"},
+        {"a category twice", "de.json", R"({"ago": "{n, plural, one {# Tag} one {# Tag} other {# Tage}}", "title": "x"})"},
+        {"count no longer counted", "de.json", R"({"ago": "vor {n} Tagen", "title": "x"})"},
+        {"count renamed", "de.json", R"({"ago": "{m, plural, one {vor # Tag} other {vor # Tagen}}", "title": "x"})"},
+        {"unreadable", "de.json", R"({"ago": "{n, plural, one {vor # Tag} other {vor # Tagen}", "title": "x"})"},
+        {"English itself without other", "en.json", R"({"ago": "{n, plural, one {# day ago}}", "title": "x"})"},
+    };
+    for (const auto& c : cases) {
+        write(c.file, c.text);
+        EXPECT_EQ(check({c.file}), 1) << c.what;
+        fs::remove(m_dir / c.file);
+    }
+}

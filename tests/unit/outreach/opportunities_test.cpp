@@ -72,20 +72,27 @@ struct World {
 };
 
 TEST(TransitItems, TierAndCountdownEitherSideOfEachThreshold) {
-    ui::Texts t;  // keys show as themselves
+    // The English texts of the two counted keys (as in data/i18n/en.json);
+    // other keys show as themselves.
+    const ui::Texts t("en", std::make_shared<ui::TextTable>(ui::TextTable{
+                                {"daysAgoAlert", "{n, plural, one {# day ago} other {# days ago}}"},
+                                {"daysLaterAlert", "{n, plural, one {# day from now} other {# days from now}}"}}));
     struct Case {
         int days;
         Tier tier;
         std::string countdown;
     } cases[] = {
-        {-40, Tier::High, "40 daysAgoAlert"},
-        {-1, Tier::High, "1 daysAgoAlert"},
+        {-40, Tier::High, "40 days ago"},
+        {-2, Tier::High, "2 days ago"},
+        {-1, Tier::High, "1 day ago"},
         {0, Tier::High, "todayAlert"},
+        {1, Tier::High, "1 day from now (Dec 16)"},
+        {2, Tier::High, "2 days from now (Dec 17)"},
         {3, Tier::High, "\U0001F525 3 Days Left (Critical Prep)"},
         {7, Tier::High, "\U0001F6A8 1 Week Left (Outreach Time)"},
-        {8, Tier::Med, "8 daysLaterAlert (Dec 23)"},
+        {8, Tier::Med, "8 days from now (Dec 23)"},
         {30, Tier::Med, "\u26A0\uFE0F 1 Month Left (Plan Session)"},
-        {31, Tier::Low, "31 daysLaterAlert (Jan 15)"},
+        {31, Tier::Low, "31 days from now (Jan 15)"},
     };
     for (const auto& c : cases) {
         World w;

@@ -3,6 +3,7 @@
 // draft, the links it hands to the system, a client without an address),
 // and the dismissal of a dormant client.
 #include "i18n/texts.hpp"
+#include "ai/ask_flow.hpp"
 #include "ai/assistant.hpp"
 #include "outreach/outreach_ai.hpp"
 #include "outreach/outreach_feature.hpp"
@@ -354,7 +355,13 @@ protected:
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::setenv("STARLEDGER_GEMINI_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
-        workspace.edit([](WorkspaceState& s) { s.settings.geminiApiKey = " test-key "; });
+        workspace.edit([](WorkspaceState& s) {
+            s.settings.geminiApiKey = " test-key ";
+            // These tests drive the requests themselves; the preview and the
+            // name rule have tests of their own.
+            s.settings.aiSendUnseen = true;
+            s.settings.aiLeaveNamesOut = false;
+        });
     }
     void TearDown() override {
         ::unsetenv("STARLEDGER_GEMINI_URL");
@@ -431,6 +438,119 @@ TEST_F(OutreachAi, JourneyNarrativeStandsUnderItsButton) {
     EXPECT_NE(user.find("CLIENT: Quiet Client\nPAST (sessions + sky), oldest first:\n"), std::string::npos) << user;
 }
 
+// The text of the first <pre class="… cls"> of a page, unescaped.
+std::string preText(const std::string& html, const std::string& cls) {
+    const auto at = html.find(cls + "\">");
+    if (at == std::string::npos) return "<none>";
+    const auto from = at + cls.size() + 2;
+    std::string raw = html.substr(from, html.find("</pre>", from) - from), out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            out += raw[i];
+            continue;
+        }
+        const auto semi = raw.find(';', i);
+        const std::string ent = raw.substr(i + 1, semi - i - 1);
+        out += ent == "amp" ? "&" : ent == "lt" ? "<" : ent == "gt" ? ">" : ent == "quot" ? "\"" : ent == "#39" ? "'" : "?";
+        i = semi;
+    }
+    return out;
+}
+
+class AiPreview : public OutreachAi {
+protected:
+    void SetUp() override {
+        OutreachAi::SetUp();
+        ai::registerAi(shell);
+        workspace.edit([](WorkspaceState& s) { s.settings.aiSendUnseen = false; });
+    }
+    std::string previewHtml() {
+        return workspace.read([this](const WorkspaceState& s) {
+            ui::Html h;
+            screen.renderRegion(h, workspace::Region::Dialogs, s);
+            return h.take();
+        });
+    }
+    std::size_t sentCount() {
+        std::lock_guard lock(mutex);
+        return sent.size();
+    }
+};
+
+TEST_F(AiPreview, ShowsExactlyWhatGoesOutAndSendsOnlyOnSend) {
+    act("outreach", "compose", {{"client", "c1"}, {"key", "transit-0f8fad5b-d9cb-469f-a165-70867728950e"}});
+    answer("SUBJECT: Hello\n\nBody");
+    act("outreach", "ai-draft", {});
+    EXPECT_EQ(sentCount(), 0u) << "nothing leaves before Send";
+    const std::string html = previewHtml();
+    const std::string system = preText(html, "ai-preview-system"), user = preText(html, "ai-preview-user");
+    ASSERT_NE(user, "<none>") << html;
+    const auto serial =
+        workspace.read([](const WorkspaceState& s) { return std::to_string(s.slice<ai::AiPreviewState>().serial); });
+
+    act("ai", "send", {{"serial", "stale"}});  // a window drawn before a newer press
+    EXPECT_EQ(sentCount(), 0u);
+    act("ai", "send", {{"serial", serial}});
+    ASSERT_EQ(sentCount(), 1u);
+    const auto body = nlohmann::json::parse(lastSent());
+    EXPECT_EQ(body["systemInstruction"]["parts"][0]["text"].get<std::string>(), system);
+    EXPECT_EQ(body["contents"][0]["parts"][0]["text"].get<std::string>(), user);
+    EXPECT_EQ(workspace.read([](const WorkspaceState& s) { return s.slice<OutreachState>().composer.subject; }),
+              "Hello");
+    EXPECT_FALSE(workspace.read([](const WorkspaceState& s) { return s.slice<ai::AiPreviewState>().pending.has_value(); }));
+
+    act("outreach", "ai-draft", {});
+    act("ai", "cancel", {});
+    EXPECT_EQ(sentCount(), 1u) << "Cancel sends nothing";
+    EXPECT_EQ(previewHtml().find("ai-preview-user"), std::string::npos);
+}
+
+TEST_F(AiPreview, LeavingNamesOutSendsNoSurnameEmailOrPhone) {
+    workspace.edit([](WorkspaceState& s) {
+        s.settings.aiSendUnseen = true;
+        s.settings.aiLeaveNamesOut = true;
+        // The dormant client is Jo too, so every route below is about Jo.
+        s.slice<OutreachState>().sessions[0].clientId = "c1";
+    });
+    const std::string transit = "transit-0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::vector<std::tuple<std::string, std::string, std::multimap<std::string, std::string>>> routes = {
+        {"outreach", "ai-draft", {}},
+        {"outreach", "talking-points", {{"key", transit}}},
+        {"journey", "narrate", {}},
+    };
+    act("outreach", "compose", {{"client", "c1"}, {"key", transit}});
+    act("journey", "open", {{"client", "c1"}});
+    for (const auto& [area, action, fields] : routes) {
+        answer("ok");
+        const std::size_t before = sentCount();
+        act(area, action, fields);
+        ASSERT_EQ(sentCount(), before + 1) << area << "/" << action;
+        const auto body = nlohmann::json::parse(lastSent());
+        const std::string all = body["systemInstruction"]["parts"][0]["text"].get<std::string>() + "\n" +
+                                body["contents"][0]["parts"][0]["text"].get<std::string>();
+        EXPECT_NE(all.find("CLIENT: Jo\n"), std::string::npos) << area << "/" << action << "\n" << all;
+        for (const char* secret : {"Smith", "JJ", "jo@example.org", "555", "010-2030"})
+            EXPECT_EQ(all.find(secret), std::string::npos) << area << "/" << action << " sent " << secret;
+    }
+}
+
+TEST(AiNames, FirstNameOrTheClient) {
+    ai::AiConfig out;
+    out.leaveNamesOut = true;
+    ai::AiConfig in;
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"Ada Lovelace", "Ada", "Ada Lovelace"},
+        {"  Jo \"JJ\" Smith & Co", "Jo", "  Jo \"JJ\" Smith & Co"},
+        {"Анастасия Петрова", "Анастасия", "Анастасия Петрова"},
+        {"", "the client", ""},
+        {"   ", "the client", "   "},
+    };
+    for (const auto& [full, withOut, withIn] : cases) {
+        EXPECT_EQ(ai::promptName(out, full), withOut) << full;
+        EXPECT_EQ(ai::promptName(in, full), withIn) << full;
+    }
+}
+
 TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
     workspace.edit([](WorkspaceState& s) {
         auto& st = s.slice<OutreachState>();
@@ -447,7 +567,7 @@ TEST_F(OutreachScreen, ReferralsAndPrivacyWindows) {
     });
     EXPECT_NE(html.find("Top Referrers"), std::string::npos);
     EXPECT_NE(html.find("1 referred"), std::string::npos);
-    EXPECT_NE(html.find("sent 1 wonderful people my way"), std::string::npos);
+    EXPECT_NE(html.find("sent 1 wonderful person my way"), std::string::npos);
     EXPECT_NE(html.find("only my user account can read"), std::string::npos);
     EXPECT_NE(html.find("\u2014 Mira"), std::string::npos);
     EXPECT_EQ(html.find("encrypted"), std::string::npos);

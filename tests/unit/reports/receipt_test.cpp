@@ -21,8 +21,8 @@ std::string textAt(double x, double y) {
     return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"";
 }
 
-billing::TaxConfig taxes(billing::TaxMode mode, std::vector<billing::TaxComponent> comps) {
-    billing::TaxConfig c;
+money::TaxConfig taxes(money::TaxMode mode, std::vector<money::TaxComponent> comps) {
+    money::TaxConfig c;
     c.enabled = true;
     c.mode = mode;
     c.components = std::move(comps);
@@ -78,7 +78,7 @@ TEST(Receipt, AddressLinesAndTaxNumberPushTheRuleDown) {
 
 TEST(Receipt, ExclusiveRows) {
     ReceiptInput in = receiptInput();
-    in.taxConfig = taxes(billing::TaxMode::Exclusive, {{"VAT", 20, false}});
+    in.taxConfig = taxes(money::TaxMode::Exclusive, {{"VAT", 20, false}});
     const std::string s = receiptPages(in)[0];
     EXPECT_TRUE(has(s, textAt(660, 456)));
     EXPECT_TRUE(has(s, ">Subtotal</text>"));
@@ -93,7 +93,7 @@ TEST(Receipt, InclusiveRowsAddUp) {
     ReceiptInput in = receiptInput();
     in.lineItems = {{"Package of 3 sessions", 100}};
     in.currency = "€";
-    in.taxConfig = taxes(billing::TaxMode::Inclusive, {{"GST", 5, false}, {"QST", 9.975, true}});
+    in.taxConfig = taxes(money::TaxMode::Inclusive, {{"GST", 5, false}, {"QST", 9.975, true}});
     const std::string s = receiptPages(in)[0];
     EXPECT_TRUE(has(s, ">Total</text>"));
     EXPECT_TRUE(has(s, ">€100.00</text>"));
@@ -107,7 +107,7 @@ TEST(Receipt, InclusiveRowsAddUp) {
 
 TEST(Receipt, EnabledButAllRatesZeroShowsOnlyTotal) {
     ReceiptInput in = receiptInput();
-    in.taxConfig = taxes(billing::TaxMode::Exclusive, {{"GST", 0, false}});
+    in.taxConfig = taxes(money::TaxMode::Exclusive, {{"GST", 0, false}});
     const std::string s = receiptPages(in)[0];
     EXPECT_FALSE(has(s, "Subtotal"));
     EXPECT_FALSE(has(s, "GST"));
@@ -116,9 +116,9 @@ TEST(Receipt, EnabledButAllRatesZeroShowsOnlyTotal) {
 
 TEST(Receipt, ManyTaxLinesContinueOnASecondPage) {
     ReceiptInput in = receiptInput();
-    std::vector<billing::TaxComponent> comps;
+    std::vector<money::TaxComponent> comps;
     for (int i = 0; i < 60; ++i) comps.push_back({"T" + std::to_string(i), 0.5, false});
-    in.taxConfig = taxes(billing::TaxMode::Exclusive, comps);
+    in.taxConfig = taxes(money::TaxMode::Exclusive, comps);
     const auto pages = receiptPages(in);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(has(pages[1], ">T59 (0.5%)</text>"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <regex>
@@ -172,7 +173,7 @@ TEST(WheelSvg, BiWheelDrawsNoNatalPairs) {
     EXPECT_NE(svg.find("Moon 12\u00B0 Aries. Transit: Mars 10\u00B0 Cancer, Venus 10\u00B0 Libra.</desc>"),
               std::string::npos);
     EXPECT_NE(svg.find("data-body=\"transit:Venus\""), std::string::npos);
-    EXPECT_NE(svg.find("fill=\"#C99A75\" text-anchor"), std::string::npos) << "gold outer-ring glyphs";
+    EXPECT_NE(svg.find("fill=\"#8C6239\" text-anchor"), std::string::npos) << "gold outer-ring glyphs";
 
     // The same chart without an outer ring is a single wheel with its natal line.
     const auto single = wheel::renderWheelSvg(chart, WheelOptions{});
@@ -308,6 +309,126 @@ TEST(WheelSvg, FocusDimsTheUnrelated) {
     const auto escaped = wheel::renderWheelSvg(odd, o);
     EXPECT_NE(escaped.find("<g class=\"cw-body\" data-body=\"natal:A&amp;B\""), std::string::npos);
     EXPECT_NE(escaped.find("<g class=\"cw-body cw-dim\" data-body=\"natal:C\""), std::string::npos);
+}
+
+// WCAG 2 relative luminance and contrast ratio of two "#RRGGBB" colours.
+double luminance(const std::string& hex) {
+    auto channel = [&](int i) {
+        const double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
+}
+double contrast(const std::string& a, const std::string& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Segment {
+    std::string cls;
+    Pt a, b;
+};
+std::vector<Segment> radialLines(const std::string& svg) {
+    std::vector<Segment> out;
+    const std::regex re(R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"[^>]*class="(cw-axis|cw-cusp)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2])}, {std::stod((*it)[3]), std::stod((*it)[4])}});
+    return out;
+}
+double distanceToSegment(Pt p, const Segment& s) {
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    const double t = std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
+}
+
+// The axes are drawn at the true angles in every system; cusps off their
+// angle get ordinary cusp lines. Whole-sign houses with the Ascendant at
+// 17.3 and the MC at 287.9: axes at 0, 180 (ASC-DSC) and 270.6, 90.6 (MC-IC)
+// from the Ascendant, cusp lines on the twelve sign boundaries.
+TEST(WheelSvg, AxesAtTheTrueAnglesInEverySystem) {
+    auto chart = chartOf(17.3, {});
+    chart.angles.mc = 287.9;
+    chart.houseSystem = "whole-sign";
+    chart.cusps = engine::wholeSignCusps(17.3);
+    const auto lines = radialLines(wheel::renderWheelSvg(chart));
+    std::vector<double> axes, cusps;
+    for (const auto& l : lines) (l.cls == "cw-axis" ? axes : cusps).push_back(angleFromAscendant(l.a));
+    ASSERT_EQ(axes.size(), 4u);
+    const double wantAxes[] = {0, 90.6, 180, 270.6};
+    std::sort(axes.begin(), axes.end());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(axes[i], wantAxes[i], 0.02) << "axis " << i;
+    ASSERT_EQ(cusps.size(), 12u);
+    for (double c : cusps) EXPECT_NEAR(std::remainder(c + 17.3, 30.0), 0, 0.02) << c;
+
+    // Quadrant houses: cusps 1, 4, 7, 10 are the angles; each is drawn once, as an axis.
+    auto placidus = chartOf(0, {});
+    const double q[12] = {0, 30, 60, 80, 120, 150, 180, 210, 240, 260, 300, 330};
+    for (int i = 0; i < 12; ++i) placidus.cusps[i] = q[i];
+    placidus.angles.mc = 260;
+    const auto ql = radialLines(wheel::renderWheelSvg(placidus));
+    EXPECT_EQ(std::count_if(ql.begin(), ql.end(), [](const Segment& s) { return s.cls == "cw-axis"; }), 4);
+    EXPECT_EQ(std::count_if(ql.begin(), ql.end(), [](const Segment& s) { return s.cls == "cw-cusp"; }), 8);
+}
+
+// A chart without a horizon (heliocentric) draws no houses and no angles.
+TEST(WheelSvg, NoHousesNoAngles) {
+    auto chart = chartOf(0, {{"Mercury", 12.5}, {"Venus", 200}});
+    chart.houses = false;
+    const auto svg = wheel::renderWheelSvg(chart);
+    EXPECT_TRUE(radialLines(svg).empty());
+    EXPECT_EQ(svg.find(">ASC<"), std::string::npos);
+    EXPECT_EQ(svg.find(">MC<"), std::string::npos);
+    EXPECT_EQ(svg.find("font-size=\"11\""), std::string::npos) << "house numbers";
+    EXPECT_EQ(svg.find("Ascendant in"), std::string::npos);
+    EXPECT_NE(svg.find("data-body=\"natal:Mercury\""), std::string::npos);
+    const auto rows = wheel::wheelTableRows(chart, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].header, "Mercury");
+}
+
+// ASC/MC labels and outer-ring glyphs reach 4.5:1 against the darker sign
+// sector (#F3EEE6) and the paper of the outer ring.
+TEST(WheelSvg, GoldTextContrast) {
+    auto chart = chartOf(0, {{"Sun", 10}});
+    WheelOptions o;
+    o.transits = {point({"Mars", 100})};
+    const auto svg = wheel::renderWheelSvg(chart, o);
+    const std::regex asc(R"re(font-size="10" font-weight="700" fill="(#[0-9A-Fa-f]{6})"[^>]*>ASC<)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, asc));
+    EXPECT_GE(contrast(m[1], "#F3EEE6"), 4.5) << m[1];
+    EXPECT_GE(contrast(m[1], "#FBF8F3"), 4.5) << m[1];
+    const std::string group = bodyGroup(svg, "transit:Mars");
+    const std::regex glyph(R"re(font-size="15" fill="(#[0-9A-Fa-f]{6})")re");
+    ASSERT_TRUE(std::regex_search(group, m, glyph));
+    EXPECT_GE(contrast(m[1], "#FAF8F5"), 4.5) << m[1];
+}
+
+// Planets and points right on cusps and angles, and a retrograde one: no cusp
+// line or axis passes within reach of a glyph (half its font size) or a
+// degree label (5 px of its centre).
+TEST(WheelSvg, NoCuspLineThroughAGlyphOrItsLabel) {
+    auto chart = chartOf(0, {{"Sun", 0}, {"Moon", 30}, {"Mercury", 90.2, true}, {"Venus", 150}, {"Mars", 178.5},
+                             {"Jupiter", 240}, {"Saturn", 272}, {"Uranus", 300}});
+    for (bool bi : {false, true}) {
+        WheelOptions o;
+        o.extras = {{"northNode", "\u260A", 60, {}}, {"lilith", "\u26B8", 210.4, {}}};
+        if (bi) o.transits = {point({"Pluto", 120}), point({"Neptune", 330, true})};
+        const auto svg = wheel::renderWheelSvg(chart, o);
+        const auto lines = radialLines(svg);
+        ASSERT_GT(lines.size(), 12u) << "lines are broken into pieces";
+        const std::regex text(R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" font-size="(18|15|13|8|7)")re");
+        int checked = 0;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+            const Pt p{std::stod((*it)[1]), std::stod((*it)[2])};
+            const double fs = std::stod((*it)[3]);
+            const double reach = fs >= 13 ? fs / 2 : 5;
+            for (const auto& l : lines)
+                EXPECT_GE(distanceToSegment(p, l), reach) << (bi ? "bi-wheel " : "") << "text at " << p.x << "," << p.y;
+            ++checked;
+        }
+        EXPECT_GE(checked, 2 * 8 + 4);
+    }
 }
 
 TEST(WheelSvg, ScreenReaderRows) {

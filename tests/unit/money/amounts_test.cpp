@@ -1,12 +1,12 @@
 // Reading fees, prices and session counts from their form texts.
-#include "billing/amounts.hpp"
+#include "money/amounts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-using sl::billing::leadingWholeNumber;
-using sl::billing::parseAmount;
+using sl::money::leadingWholeNumber;
+using sl::money::parseAmount;
 
 TEST(Amounts, LeadingWholeNumberOfTheText) {
     struct Case {

@@ -1,8 +1,8 @@
-#include "billing/amounts.hpp"
+#include "money/amounts.hpp"
 
 #include <limits>
 
-namespace sl::billing {
+namespace sl::money {
 
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -30,4 +30,4 @@ std::optional<std::int64_t> leadingWholeNumber(std::string_view text) {
 
 std::int64_t parseAmount(std::string_view text) { return leadingWholeNumber(text).value_or(0); }
 
-}  // namespace sl::billing
+}  // namespace sl::money

@@ -1,11 +1,11 @@
-#include "billing/tax.hpp"
+#include "money/tax.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace sl::billing {
+namespace sl::money {
 namespace {
 
 TaxConfig config(TaxMode mode, std::vector<TaxComponent> comps) {
@@ -240,4 +240,4 @@ TEST(ReadTaxRate, StrictlyBetweenZeroAndHundred) {
 }
 
 }  // namespace
-}  // namespace sl::billing
+}  // namespace sl::money

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace sl::billing {
+namespace sl::money {
 
 // The leading whole number of a text, read the way a number field's text is
 // read in the page: leading white space skipped, an optional sign, then the
@@ -19,4 +19,4 @@ std::optional<std::int64_t> leadingWholeNumber(std::string_view text);
 // has none ("abc", "", ".5").
 std::int64_t parseAmount(std::string_view text);
 
-}  // namespace sl::billing
+}  // namespace sl::money

@@ -1,4 +1,6 @@
-#include "billing/tax.hpp"
+#include "money/tax.hpp"
+
+#include "money/exact_decimal.hpp"
 
 #include <gmpxx.h>
 
@@ -11,78 +13,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace sl::billing {
+namespace sl::money {
 namespace {
 
-// Beyond this magnitude a double no longer holds every cent.
-constexpr double kExactCentsLimit = 9e13;
+using exact::centsValue;
+using exact::clampToCents;
+using exact::decimalOf;
+using exact::roundToCents;
 
 std::string_view trimView(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n\f\v");
     return s.substr(first, last - first + 1);
-}
-
-// The exact value of the shortest decimal that reads back as x (finite x).
-mpq_class decimalOf(double x) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x);
-    std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    std::string digits;
-    long exponent = 0;  // value = digits * 10^exponent
-    bool afterPoint = false;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.') {
-            afterPoint = true;
-        } else if (c == 'e' || c == 'E') {
-            exponent += std::strtol(std::string(text.substr(i + 1)).c_str(), nullptr, 10);
-            break;
-        } else {
-            digits += c;
-            if (afterPoint) --exponent;
-        }
-    }
-    mpz_class num(digits.empty() ? std::string("0") : digits, 10);
-    mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(exponent < 0 ? -exponent : exponent));
-    mpq_class q;
-    if (exponent >= 0) {
-        q = mpq_class(num * scale);
-    } else {
-        q = mpq_class(num, scale);
-        q.canonicalize();
-    }
-    return negative ? mpq_class(-q) : q;
-}
-
-// floor(q * 100 + 1/2): half a cent goes up, towards positive infinity.
-mpz_class roundToCents(const mpq_class& q) {
-    mpq_class scaled = q * 100 + mpq_class(1, 2);
-    mpz_class out;
-    mpz_fdiv_q(out.get_mpz_t(), scaled.get_num_mpz_t(), scaled.get_den_mpz_t());
-    return out;
-}
-
-Cents clampToCents(const mpz_class& c) {
-    if (c > mpz_class(std::to_string(std::numeric_limits<Cents>::max())))
-        return std::numeric_limits<Cents>::max();
-    if (c < mpz_class(std::to_string(std::numeric_limits<Cents>::min())))
-        return std::numeric_limits<Cents>::min();
-    return static_cast<Cents>(std::stoll(c.get_str()));
-}
-
-mpq_class centsValue(Cents c) {
-    mpq_class q(mpz_class(std::to_string(c)), 100);
-    q.canonicalize();
-    return q;
 }
 
 struct ActiveComponent {
@@ -143,34 +86,6 @@ std::string textOf(const nlohmann::json& j) {
 }
 
 }  // namespace
-
-double roundMoney(double x) {
-    if (!std::isfinite(x)) return 0;
-    if (std::fabs(x) > kExactCentsLimit) return x;
-    return centsToDouble(toCents(x));
-}
-
-Cents toCents(double x) {
-    if (!std::isfinite(x)) return 0;
-    return clampToCents(roundToCents(decimalOf(x)));
-}
-
-double centsToDouble(Cents c) { return static_cast<double>(c) / 100.0; }
-
-std::string formatMoney(std::string_view currency, Cents amount) {
-    const bool negative = amount < 0;
-    // Unsigned so that the most negative amount has a magnitude too.
-    const auto magnitude = negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
-    return fmt::format("{}{}{}.{:02}", currency, negative ? "-" : "", magnitude / 100, magnitude % 100);
-}
-
-std::string formatRate(double rate) {
-    if (!std::isfinite(rate)) return "0";
-    if (rate == 0) rate = 0;  // no "-0"
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, rate, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-}
 
 TaxConfig parseTaxConfig(std::string_view json) {
     TaxConfig config;
@@ -271,4 +186,4 @@ TaxResult computeTax(double amount, const TaxConfig& config) {
     return result;
 }
 
-}  // namespace sl::billing
+}  // namespace sl::money
