@@ -7,8 +7,6 @@
 #include "ui/hx_vals.hpp"
 #include "workspace/workspace_data.hpp"
 
-#include <chrono>
-#include <ctime>
 #include <memory>
 
 namespace sl::ai {
@@ -56,18 +54,6 @@ void perform(ActionContext& cx, AskJob job) {
         return;
     }
     if (job.apply) job.apply(cx, *answer);
-}
-
-std::string localStamp(std::int64_t utcMs, std::string_view lang) {
-    const std::time_t secs = static_cast<std::time_t>(utcMs / 1000);
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    const std::chrono::year_month_day day{std::chrono::year{tm.tm_year + 1900},
-                                          std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
-                                          std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
-    char hm[8];
-    std::strftime(hm, sizeof hm, "%H:%M", &tm);
-    return i18n::formatDate(day, i18n::DateFormat::Short, lang) + " " + hm;
 }
 
 void renderPreview(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
@@ -127,7 +113,7 @@ void renderLog(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
             auto body = h.scoped("tbody");
             for (const auto& r : st.rows) {
                 auto row = h.scoped("tr");
-                h.leaf("td", {}, localStamp(r.sentAtUtcMs, t.code()));
+                h.leaf("td", {}, i18n::formatLocalStamp(r.sentAtUtcMs, t.code()));
                 const auto f = featureFromKey(r.feature);
                 h.leaf("td", {}, f ? featureLabel(*f, t) : r.feature);
                 std::string who = "—";

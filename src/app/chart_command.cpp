@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/angles.hpp"
 #include "engine/aspects.hpp"
 #include "engine/chart.hpp"
 #include "engine/chart_points.hpp"
@@ -21,6 +22,7 @@
 #include "engine/extra_points.hpp"
 #include "engine/patterns.hpp"
 #include "engine/time.hpp"
+#include "engine/zodiac.hpp"
 #include "engine/birth_zone.hpp"
 #include "timing/birth_time_sensitivity.hpp"
 
@@ -31,7 +33,7 @@ using nlohmann::json;
 namespace eng = sl::engine;
 
 constexpr const char* kUsage =
-    "usage: starledger chart --date YYYY-MM-DD --time HH:MM [--tz ZONE] [--lat D --lon D] "
+    "usage: starledger chart --date YYYY-MM-DD --time HH:MM[:SS] [--tz ZONE] [--lat D --lon D] "
     "[--houses placidus|koch|regiomontanus|porphyry|equal|whole-sign] [--time-window MINUTES]\n"
     "  --time-window MINUTES  also list what changes if the birth time is off by up to\n"
     "                         MINUTES either way (1 to 720; needs --lat and --lon)";
@@ -81,7 +83,7 @@ Args parseArgs(int argc, char** argv) {
             a.date = val;
             haveDate = true;
         } else if (opt == "--time") {
-            if (!validTime(val)) throw UsageError{"malformed time \"" + std::string(val) + "\" (expected HH:MM)"};
+            if (!validTime(val)) throw UsageError{"malformed time \"" + std::string(val) + "\" (expected HH:MM or HH:MM:SS)"};
             a.time = std::string(val);
         } else if (opt == "--tz") {
             if (!eng::isKnownZone(val)) throw UsageError{"unknown time zone \"" + std::string(val) + "\""};
@@ -110,9 +112,18 @@ Args parseArgs(int argc, char** argv) {
     return a;
 }
 
+// "12°34′ Taurus": degrees and arc-minutes within the sign and the sign's
+// name, as the viewer and the report list positions.
+std::string positionText(double longitude) {
+    const double lon = eng::norm360(longitude);
+    return eng::degreesMinutesText(eng::degreesInSign(lon)) + " " +
+           std::string(eng::kSigns[static_cast<std::size_t>(eng::signIndex(lon))].name);
+}
+
 json pointJson(const eng::ChartPoint& p) {
     return {{"key", p.key},   {"glyph", p.glyph},         {"longitude", p.longitude},
-            {"sign", p.sign}, {"degInSign", p.degInSign}, {"retro", p.retro}};
+            {"sign", p.sign}, {"degInSign", p.degInSign}, {"retro", p.retro},
+            {"position", positionText(p.longitude)}};
 }
 
 json chartJson(const Args& a) {
@@ -129,7 +140,9 @@ json chartJson(const Args& a) {
         out["angles"] = {{"ascendant", c.angles.ascendant},
                          {"mc", c.angles.mc},
                          {"ramc", c.angles.ramc},
-                         {"obliquity", c.angles.obliquity}};
+                         {"obliquity", c.angles.obliquity},
+                         {"ascendantPosition", positionText(c.angles.ascendant)},
+                         {"mcPosition", positionText(c.angles.mc)}};
         out["houseSystem"] = c.houseSystem;
         out["cusps"] = c.cusps;
     } else {
@@ -145,7 +158,7 @@ json chartJson(const Args& a) {
     json extras = json::array();
     for (const eng::ExtraPoint& e : eng::wheelExtras(c, false)) {
         if (!placed && e.key == "fortune") continue;  // needs the Ascendant
-        json j{{"key", e.key}, {"glyph", e.glyph}, {"longitude", e.longitude}};
+        json j{{"key", e.key}, {"glyph", e.glyph}, {"longitude", e.longitude}, {"position", positionText(e.longitude)}};
         if (e.retro) j["retro"] = *e.retro;
         extras.push_back(j);
     }
@@ -163,7 +176,12 @@ json chartJson(const Args& a) {
     std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) { return x.orb < y.orb; });
     json aspects = json::array();
     for (const auto& h : hits)
-        aspects.push_back({{"a", h.a}, {"b", h.b}, {"aspect", h.aspect}, {"symbol", h.symbol}, {"orb", h.orb}});
+        aspects.push_back({{"a", h.a},
+                           {"b", h.b},
+                           {"aspect", h.aspect},
+                           {"symbol", h.symbol},
+                           {"orb", h.orb},
+                           {"orbText", eng::degreesMinutesText(h.orb)}});
     out["aspects"] = aspects;
 
     json patterns = json::array();

@@ -254,6 +254,27 @@ int main(int argc, char** argv) {
     sl::calendar::registerCalendar(shell, {[&database] { return database.ready.load(); }, sl::workspace::natalProfectionLine});
     sl::practice::registerPractice(shell);
     sl::backup::registerBackup(shell);
+    std::shared_ptr<sl::backup::BackupScheduler> backups;
+    {
+        sl::backup::BackupScheduleWiring w;
+        w.defaultFolder = dataDir / "backups";
+        if (auto it = preferences.entries().find(sl::store::prefkey::backupFolder); it != preferences.entries().end())
+            w.folder = it->second;
+        w.preferences = [&workspace, &preferences] {
+            return workspace.read([&](const sl::workspace::WorkspaceState&) {
+                std::vector<std::pair<std::string, std::string>> out;
+                for (const auto& [k, v] : preferences.entries()) out.emplace_back(k, v);
+                return out;
+            });
+        };
+        w.storeFolder = [&workspace, &preferences](const std::string& folder) {
+            workspace.edit([&](sl::workspace::WorkspaceState&) {
+                if (auto r = preferences.write({{sl::store::prefkey::backupFolder, folder}}); !r)
+                    sl::store::logError("Failed to save preferences:", r.error());
+            });
+        };
+        backups = sl::backup::registerBackupSchedule(shell, std::move(w));
+    }
     sl::workspace::registerChartViewer(
         shell, sl::workspace::databaseClientSource([&database] { return database.ready.load(); }));
     sl::workspace::registerBirthDataTrust(
@@ -314,6 +335,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.start();
+    backups->start();
 
     int exitCode = 0;
     if (desktop) {
@@ -335,6 +357,9 @@ int main(int argc, char** argv) {
     }
 
     server.stop();
+    // The backup at exit, when the newest is a day old or more.
+    backups->stop();
+    backups->tick();
     database.stop();
     return exitCode;
 }

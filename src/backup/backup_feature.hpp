@@ -13,9 +13,17 @@
 //                             one transaction; then the dashboard, the reload
 //                             and the alert refresh
 //   backup/demo               the sample practice, only into an empty database
+#include "backup/backup_schedule.hpp"
 #include "ui/html.hpp"
 #include "ui/texts.hpp"
 #include "workspace/shell.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sl::backup {
 
@@ -27,5 +35,21 @@ inline constexpr const char* kFileInputId = "backup-file";
 void registerBackup(workspace::Shell& shell);
 
 void renderBackupRow(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+
+// Scheduled backups: the settings block ("Last backup: …", the folder, "Back
+// up now"), the dashboard's warning after 7 days without one, and routes
+// backup/now and backup/folder. The caller starts the returned scheduler and
+// stops it (then ticks it once more, for the backup at exit) before the
+// workspace goes.
+struct BackupScheduleWiring {
+    std::filesystem::path defaultFolder;  // <data>/backups
+    std::string folder;                   // the stored choice; "" = the default
+    // The stored settings for the file (never the AI key); may take the
+    // workspace lock.
+    std::function<std::vector<std::pair<std::string, std::string>>()> preferences;
+    // Stores a new folder ("" = back to the default); may take the lock.
+    std::function<void(const std::string&)> storeFolder;
+};
+std::shared_ptr<BackupScheduler> registerBackupSchedule(workspace::Shell& shell, BackupScheduleWiring wiring);
 
 }  // namespace sl::backup

@@ -88,6 +88,22 @@ std::string backupJson(const BackupTables& tables, std::int64_t exportedAtUtcMs,
     appendRows(out, "sessions", tables.sessions, toUtc);
     appendRows(out, "alerts", tables.alerts, toUtc);
     appendRows(out, "packages", tables.packages, toUtc);
+    if (!tables.aiRequests.empty()) appendRows(out, "aiRequests", tables.aiRequests, toUtc);
+    if (!tables.preferences.empty()) {
+        // A list of {key, value}: the settings as the preferences file holds
+        // them, restored only when the person asks for it.
+        out += ",\n  \"preferences\": [";
+        bool first = true;
+        for (const auto& [key, value] : tables.preferences) {
+            out += first ? "\n    {\n      \"key\": " : ",\n    {\n      \"key\": ";
+            first = false;
+            appendJsonString(out, key);
+            out += ",\n      \"value\": ";
+            appendJsonString(out, value);
+            out += "\n    }";
+        }
+        out += "\n  ]";
+    }
     out += "\n}";
     return out;
 }

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sl::backup {
 
@@ -34,6 +36,9 @@ std::string backupFileName(std::int64_t exportedAtUtcMs);
 
 struct BackupTables {
     store::Rows clients, sessions, alerts, packages;
+    // Written only when there are any (files stay as they were without).
+    store::Rows aiRequests;  // sent_at already as "…Z" text
+    std::vector<std::pair<std::string, std::string>> preferences;  // stored entries, never the AI key
 };
 
 std::string backupJson(const BackupTables& tables, std::int64_t exportedAtUtcMs, const LocalToUtc& toUtc);

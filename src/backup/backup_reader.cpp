@@ -486,9 +486,29 @@ AlertRecord readAlert(const RecordReader& r) {
     return a;
 }
 
+AiRequestRecord readAiRequest(const RecordReader& r) {
+    AiRequestRecord a;
+    a.id = r.id("id");
+    const auto at = r.optionalDateTime("sent_at");
+    if (!at) r.fail(Kind::MissingMember, "sent_at");
+    a.sent_at = *at;
+    a.feature = *r.text("feature", true);
+    a.client_id = r.optionalId("client_id");
+    a.bytes_sent = *r.integer("bytes_sent", true);
+    a.status = *r.text("status", true);
+    return a;
+}
+
+PreferenceRecord readPreference(const RecordReader& r) {
+    PreferenceRecord p;
+    p.key = *r.text("key", true);
+    p.value = *r.text("value", true);
+    return p;
+}
+
 // ---- the parser's events ------------------------------------------------------
 
-enum class ListId { None, Clients, Sessions, Packages, Alerts };
+enum class ListId { None, Clients, Sessions, Packages, Alerts, AiRequests, Preferences };
 
 const char* listName(ListId l) {
     switch (l) {
@@ -496,6 +516,8 @@ const char* listName(ListId l) {
         case ListId::Sessions: return "sessions";
         case ListId::Packages: return "packages";
         case ListId::Alerts: return "alerts";
+        case ListId::AiRequests: return "aiRequests";
+        case ListId::Preferences: return "preferences";
         default: return "";
     }
 }
@@ -508,7 +530,7 @@ public:
         : m_bytes(bytes), m_out(out), m_limits(limits) {}
 
     // Top-level lists met, and whether each was a list (not null).
-    std::array<int, 5> seen{};  // 0 = absent, 1 = null, 2 = list
+    std::array<int, 7> seen{};  // 0 = absent, 1 = null, 2 = list
 
     bool null() { return scalar(Scalar{}); }
     bool boolean(bool v) {
@@ -552,6 +574,8 @@ public:
             else if (k == "sessions") m_rootList = ListId::Sessions;
             else if (k == "packages") m_rootList = ListId::Packages;
             else if (k == "alerts") m_rootList = ListId::Alerts;
+            else if (k == "aiRequests") m_rootList = ListId::AiRequests;
+            else if (k == "preferences") m_rootList = ListId::Preferences;
             if (m_rootList != ListId::None && seen[static_cast<std::size_t>(m_rootList)] != 0) {
                 ImportProblem p = problemOf(Kind::DuplicateMember);
                 p.member = k;
@@ -671,6 +695,14 @@ private:
             case ListId::Sessions: m_out.sessions.push_back(readSession(r)); break;
             case ListId::Packages: m_out.packages.push_back(readPackage(r)); break;
             case ListId::Alerts: m_out.alerts.push_back(readAlert(r)); break;
+            case ListId::AiRequests: m_out.aiRequests.push_back(readAiRequest(r)); break;
+            case ListId::Preferences: {
+                PreferenceRecord pref = readPreference(r);
+                // Only the program's own entries, and never the AI key.
+                if (pref.key.starts_with("starledger-") && pref.key != "starledger-gemini-api-key")
+                    m_out.preferences.push_back(std::move(pref));
+                break;
+            }
             default: break;
         }
     }
@@ -731,6 +763,7 @@ void crossChecks(const BackupContents& c) {
     knownClients("sessions", c.sessions, clients);
     uniqueIds("packages", c.packages);
     knownClients("packages", c.packages, clients);
+    uniqueIds("aiRequests", c.aiRequests);
     uniqueIds("alerts", c.alerts);
     knownClients("alerts", c.alerts, clients);
     // UNIQUE(client_id, transit_name, target_date) of transit_alerts.

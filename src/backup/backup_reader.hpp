@@ -149,11 +149,26 @@ struct AlertRecord {
     std::optional<std::string> contacted_at, snooze_until;
 };
 
+// One request made to the AI service (never a text or the key).
+struct AiRequestRecord {
+    std::string id, sent_at, feature, status;
+    std::optional<std::string> client_id;
+    std::int64_t bytes_sent = 0;
+};
+
+// One stored preference ("starledger-…" → text). The AI key is never in a
+// file and never taken from one.
+struct PreferenceRecord {
+    std::string key, value;
+};
+
 struct BackupContents {
     std::vector<ClientRecord> clients;
     std::vector<SessionRecord> sessions;
     std::vector<PackageRecord> packages;
     std::vector<AlertRecord> alerts;
+    std::vector<AiRequestRecord> aiRequests;
+    std::vector<PreferenceRecord> preferences;
     // False when the file has no (or a null) "alerts" list: the alerts are
     // then rebuilt by the next refresh instead of restored.
     bool hasAlerts = false;

@@ -171,6 +171,20 @@ std::string alertsPayload(const std::vector<AlertRecord>& alerts) {
     return out + "]";
 }
 
+std::string aiRequestsPayload(const std::vector<AiRequestRecord>& rows) {
+    std::string out = "[";
+    for (const auto& a : rows) {
+        Obj o(out);
+        o.text("id", a.id);
+        o.text("sent_at", a.sent_at);
+        o.text("feature", a.feature);
+        o.text("client_id", a.client_id);
+        o.integer("bytes_sent", a.bytes_sent);
+        o.text("status", a.status);
+    }
+    return out + "]";
+}
+
 // Instants arrive as text with or without a zone; as timestamptz they become
 // the instant they name (text without a zone is the session's local time), and
 // storing a timestamptz into a TIMESTAMP column writes the session zone's
@@ -212,6 +226,12 @@ FROM json_to_recordset($1::json) AS r(
   id uuid, client_id uuid, transit_name text, target_date date, dismissed boolean, status text,
   contacted_at timestamptz, snooze_until date))";
 
+constexpr const char* kInsertAiRequests = R"(
+INSERT INTO ai_requests (id, sent_at, feature, client_id, bytes_sent, status)
+SELECT id, sent_at, feature, client_id, bytes_sent, status
+FROM json_to_recordset($1::json) AS r(
+  id uuid, sent_at timestamptz, feature text, client_id uuid, bytes_sent integer, status text))";
+
 std::expected<void, DbError> run(Tx& tx, const char* sql, const store::Params& params = {}) {
     if (auto r = tx.query(sql, params); !r) return std::unexpected(r.error());
     return {};
@@ -227,8 +247,11 @@ std::expected<void, DbError> runWith(Tx& tx, const char* sql, std::string payloa
 
 }  // namespace
 
-std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int64_t nowUtcMs) {
+std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int64_t nowUtcMs,
+                                                  std::vector<std::pair<std::string, std::string>> preferences) {
     BackupTables tables;
+    for (auto& entry : preferences)
+        if (entry.first != "starledger-gemini-api-key") tables.preferences.push_back(std::move(entry));
     std::string zone;
     std::int64_t offsetSeconds = 0;
     auto done = db.transact([&](Tx& tx) -> std::expected<void, DbError> {
@@ -257,6 +280,11 @@ std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int6
             if (!r) return std::unexpected(r.error());
             *rows = std::move(*r);
         }
+        auto ai = tx.query(
+            "SELECT id, to_char(sent_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS sent_at, feature, "
+            "client_id, bytes_sent, status FROM ai_requests ORDER BY sent_at, id");
+        if (!ai) return std::unexpected(ai.error());
+        tables.aiRequests = std::move(*ai);
         return {};
     });
     if (!done) return std::unexpected(done.error());
@@ -278,13 +306,15 @@ std::expected<void, DbError> restoreBackup(store::Database& db, const BackupCont
         // a cascade, and the database must hold exactly the file. TRUNCATE is
         // transactional (a rollback brings the rows back) and skips the
         // per-row cascade, which scans sessions once per deleted client.
-        if (auto r = run(tx, "TRUNCATE transit_alerts, sessions, packages, clients"); !r) return r;
+        if (auto r = run(tx, "TRUNCATE transit_alerts, sessions, packages, clients, ai_requests"); !r) return r;
         // Each payload is built just before its statement and dropped after.
         if (auto r = runWith(tx, kInsertClients, clientsPayload(contents.clients)); !r) return r;
         if (auto r = runWith(tx, kInsertPackages, packagesPayload(contents.packages)); !r) return r;
         if (auto r = runWith(tx, kInsertSessions, sessionsPayload(contents.sessions)); !r) return r;
         if (contents.hasAlerts)
             if (auto r = runWith(tx, kInsertAlerts, alertsPayload(contents.alerts)); !r) return r;
+        if (!contents.aiRequests.empty())
+            if (auto r = runWith(tx, kInsertAiRequests, aiRequestsPayload(contents.aiRequests)); !r) return r;
         return {};
     });
 }

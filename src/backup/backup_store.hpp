@@ -15,6 +15,8 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sl::backup {
 
@@ -26,7 +28,11 @@ struct BackupExport {
 // Reads the four tables in one snapshot (a repeatable-read, read-only
 // transaction, so a change made meanwhile cannot leave a session without its
 // client in the file) and writes the backup text.
-std::expected<BackupExport, store::DbError> exportBackup(store::Database& db, std::int64_t nowUtcMs);
+// `preferences` (the stored settings, never the AI key) go into the file as
+// they are given.
+std::expected<BackupExport, store::DbError> exportBackup(
+    store::Database& db, std::int64_t nowUtcMs,
+    std::vector<std::pair<std::string, std::string>> preferences = {});
 
 // readBackup with std::expected: the whole file checked, nothing touched.
 std::expected<BackupContents, ImportProblem> parseBackup(std::string_view bytes, const ImportLimits& limits = {});

@@ -260,8 +260,8 @@ void renderSignForecast(ui::Html& h, const SignForecastModel& m, const ui::Texts
 
 // Formats used by the panels (exposed for tests).
 std::string declinationText(double dec);       // +23°26'
-std::string orbText(double orb);               // 2.3°
-std::string degreeText(double degInSign);      // 14°
+std::string orbText(double orb);               // 2°18′ (degrees and arc-minutes)
+std::string degreeText(double degInSign);      // 14°07′
 std::string withVs(std::string_view glyph);    // glyph + U+FE0E
 
 }  // namespace sl::workspace

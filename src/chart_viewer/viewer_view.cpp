@@ -42,9 +42,9 @@ std::string declinationText(double dec) {
     return fmt::format("{}{}°{:02d}'", sign, deg, min);
 }
 
-std::string orbText(double orb) { return fmt::format("{:.1f}°", orb); }
+std::string orbText(double orb) { return engine::degreesMinutesText(orb); }
 
-std::string degreeText(double degInSign) { return fmt::format("{}°", static_cast<int>(std::floor(degInSign))); }
+std::string degreeText(double degInSign) { return engine::degreesMinutesText(degInSign); }
 
 namespace {
 

@@ -137,7 +137,10 @@ ClientForm clientFormFrom(const Row& client) {
     ClientForm f;
     f.name = client.text("name");
     if (auto d = client.optDate("birth_date")) f.birthDate = d->iso();
-    f.birthTime = client.text("birth_time").substr(0, 5);
+    // The database gives "HH:MM:SS": the form shows "HH:MM" unless the time
+    // was recorded to the second (then a save keeps the seconds).
+    const std::string time = client.text("birth_time");
+    f.birthTime = time.size() >= 8 && time.compare(5, 3, ":00") != 0 ? time.substr(0, 8) : time.substr(0, 5);
     f.birthPlace = client.text("birth_place");
     f.email = client.text("email");
     f.phone = client.text("phone");

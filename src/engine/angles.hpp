@@ -2,6 +2,7 @@
 // Angle helpers shared by the whole chart engine. All angles are degrees,
 // ecliptic of date, tropical zodiac.
 #include <cmath>
+#include <string>
 
 namespace sl::engine {
 
@@ -40,5 +41,31 @@ inline double wrap180(double x) {
 
 // 0 = Aries ... 11 = Pisces.
 inline int signIndex(double x) { return static_cast<int>(std::floor(norm360(x) / 30.0)) % 12; }
+
+// Whole degrees and whole arc-minutes of a non-negative angle, both cut
+// toward zero as the whole degrees of the wheel are (29.9999 is 29°59′,
+// never 30°00′, which would name the next sign). 1e-7′ of slack keeps a
+// value that is a whole minute up to rounding (12 + 34/60) on its minute.
+struct DegreesMinutes {
+    int degrees = 0;
+    int minutes = 0;
+};
+inline DegreesMinutes degreesMinutes(double deg) {
+    const double total = std::floor(std::fabs(deg) * 60.0 + 1e-7);
+    const long long m = static_cast<long long>(total);
+    return {static_cast<int>(m / 60), static_cast<int>(m % 60)};
+}
+
+// "12°34′", "0°27′": degrees and arc-minutes (U+00B0, U+2032), for a
+// position within its sign or an orb.
+inline std::string degreesMinutesText(double deg) {
+    const DegreesMinutes dm = degreesMinutes(deg);
+    std::string out = std::to_string(dm.degrees);
+    out += "\u00B0";
+    if (dm.minutes < 10) out += '0';
+    out += std::to_string(dm.minutes);
+    out += "\u2032";
+    return out;
+}
 
 }  // namespace sl::engine

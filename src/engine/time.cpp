@@ -130,8 +130,12 @@ UtcMs localToUtc(std::string_view date, std::optional<std::string_view> time,
     const auto tp = split(tt, ':');
     const long long hours = parseInt(tp[0]).value_or(0);
     const long long minutes = tp.size() > 1 ? parseInt(tp[1]).value_or(0) : 0;
+    // Seconds count: a birth time recorded to the second (a rectified time,
+    // a birth certificate that gives them) moves the Moon 0.5" and the
+    // Ascendant up to a quarter of an arc-minute per second.
+    const long long seconds = tp.size() > 2 ? parseInt(tp[2].substr(0, 2)).value_or(0) : 0;
 
-    const UtcMs c = utcFromFields(*year, month, day, hours, minutes, 0);
+    const UtcMs c = utcFromFields(*year, month, day, hours, minutes, seconds);
     if (zone.empty()) return c;
     UtcMs p = c;
     for (int pass = 0; pass < 2; ++pass) p = c - 60000.0 * tzOffsetMinutes(p, zone);

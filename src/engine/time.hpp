@@ -19,8 +19,8 @@ UtcMs utcFromFields(long long year, long long month, long long day, long long ho
 // Birth date + wall-clock time + IANA zone -> UTC instant.
 //  date: "YYYY-MM-DD" (anything from a 'T' on is ignored); a missing or
 //        non-numeric month or day counts as 1.
-//  time: "HH:MM" or "HH:MM:SS" (seconds ignored); absent or empty -> "12:00";
-//        non-numeric hours/minutes count as 0.
+//  time: "HH:MM" or "HH:MM:SS" (a fraction after the seconds is ignored);
+//        absent or empty -> "12:00"; non-numeric fields count as 0.
 //  zone: IANA name; absent, empty or unknown -> the wall time is taken as UTC.
 // The offset is applied in exactly two passes (no convergence test): a
 // skipped wall time lands after the gap, a repeated one on its first or

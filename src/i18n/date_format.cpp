@@ -1,5 +1,7 @@
 #include "i18n/date_format.hpp"
 
+#include <ctime>
+
 #include "i18n/languages.hpp"
 
 #include <unicode/dtptngen.h>
@@ -84,6 +86,18 @@ std::string formatDate(std::chrono::year_month_day date, DateFormat format, std:
     if (!date.ok()) return {};
     auto days = std::chrono::sys_days(date).time_since_epoch().count();
     return cache().format(localeOf(code), format, static_cast<UDate>(days) * 86400000.0);
+}
+
+std::string formatLocalStamp(std::int64_t utcMillis, std::string_view code) {
+    const std::time_t secs = static_cast<std::time_t>(utcMillis / 1000);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    const std::chrono::year_month_day day{std::chrono::year{tm.tm_year + 1900},
+                                          std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
+                                          std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
+    char hm[8];
+    std::strftime(hm, sizeof hm, "%H:%M", &tm);
+    return formatDate(day, DateFormat::Short, code) + " " + hm;
 }
 
 std::string formatDateOfUtcMillis(std::int64_t utcMillis, DateFormat format, std::string_view code) {

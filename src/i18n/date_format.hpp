@@ -30,4 +30,9 @@ std::string formatDate(std::chrono::year_month_day date, DateFormat format, std:
 // how stored DATE values that travel as "00:00 UTC of their day" are shown.
 std::string formatDateOfUtcMillis(std::int64_t utcMillis, DateFormat format, std::string_view code);
 
+// An instant as the computer's own calendar day (Short format) and 24-hour
+// clock time: "Jan 1, 2027 17:05" — when something happened on this machine
+// (a backup written, a request sent).
+std::string formatLocalStamp(std::int64_t utcMillis, std::string_view code);
+
 }  // namespace sl::i18n

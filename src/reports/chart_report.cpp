@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/angles.hpp"
 #include "reports/file_names.hpp"
 #include "reports/page_flow.hpp"
 #include "reports/pdf_render.hpp"
@@ -99,8 +100,8 @@ std::chrono::year_month_day utcToday() {
 std::string positionLine(const engine::ChartPoint& point) {
     std::string out = textGlyph(point.glyph);
     out += "  ";
-    out += std::to_string(static_cast<int>(std::floor(point.degInSign)));
-    out += "\u00B0 ";
+    out += engine::degreesMinutesText(point.degInSign);
+    out += ' ';
     const int sign = std::clamp(point.sign, 0, 11);
     out += textGlyph(engine::kSigns[static_cast<std::size_t>(sign)].glyph);
     if (point.retro) {
@@ -209,7 +210,7 @@ std::vector<std::string> chartReportPages(const ChartReportInput& in) {
             std::string row = escapedLine(textGlyph(a.aGlyph) + " ");
             row += tspan(textGlyph(a.symbol), a.color.empty() ? kInk : std::string_view(a.color), true);
             row += escapedLine(" " + textGlyph(a.bGlyph) + "  ");
-            row += tspan(fmt::format("{:.1f}\u00B0", a.orb), kMuted, false, 14);
+            row += tspan(engine::degreesMinutesText(a.orb), kMuted, false, 14);
             items.push_back(std::move(row));
         }
         auto aspectsHeading = [&] {

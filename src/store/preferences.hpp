@@ -38,6 +38,8 @@ inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
 // installation, off where a key was saved before the setting existed.
 inline constexpr std::string_view aiSendUnseen = "starledger-ai-send-unseen";
 inline constexpr std::string_view aiLeaveNamesOut = "starledger-ai-leave-names-out";
+// The folder scheduled backups go into; absent or empty = <data>/backups.
+inline constexpr std::string_view backupFolder = "starledger-backup-folder";
 // The tzdata release last seen and every client's birth instant under it.
 inline constexpr std::string_view tzdataSeen = "starledger-tzdata-seen";
 }  // namespace prefkey

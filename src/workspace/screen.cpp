@@ -68,7 +68,8 @@ bool Screen::drawSlot(Html& h, Slot slot, const WorkspaceState& s) const {
 }
 
 // Declared in settings_view.cpp; the settings panel belongs to the shell.
-void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t);
+void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t,
+                          const std::function<void()>& extra);
 void renderLanguageMenu(Html& h, const WorkspaceState& s, const ui::Texts& t);
 
 // The failed opening, shown in place of data (the list and the dashboard).
@@ -170,7 +171,7 @@ void Screen::renderSidebar(Html& h, const WorkspaceState& s) const {
     h.open("div", {{"class", "sidebar-foot"}});
     h.open("div", {{"class", "action-block"}});
     renderSlot(h, Slot::SidebarActions, s);
-    renderSettingsRegion(h, s, t);
+    renderSettingsRegion(h, s, t, [&] { renderSlot(h, Slot::SettingsPanel, s); });
     h.close("div");
 
     renderSlot(h, Slot::SidebarBottom, s);
@@ -241,7 +242,9 @@ void Screen::renderRegion(Html& h, Region r, const WorkspaceState& s) const {
     case Region::Sidebar: renderSidebar(h, s); break;
     case Region::ListControls: renderListControls(h, s); break;
     case Region::ClientList: renderClientList(h, s); break;
-    case Region::Settings: renderSettingsRegion(h, s, s.texts); break;
+    case Region::Settings:
+        renderSettingsRegion(h, s, s.texts, [&] { renderSlot(h, Slot::SettingsPanel, s); });
+        break;
     case Region::Main: renderMain(h, s); break;
     case Region::Dialogs: renderDialogs(h, s); break;
     }

@@ -41,6 +41,7 @@ enum class Slot {
     CardSessions,
     CardSessionForm,
     CardBirthNote,  // under the birth data: where the birth instant comes from
+    SettingsPanel,  // inside the open settings panel, above Save (backups …)
 };
 
 // ListControls is the status switch with its counts and the filters under

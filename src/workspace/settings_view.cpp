@@ -120,7 +120,7 @@ void renderOrbRows(Html& h, const Settings& st, const ui::Texts& t) {
     h.close("fieldset");
 }
 
-void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     const auto& st = s.settings;
     h.open("form", {{"id", "settings-form"}, {"class", "settings-panel notebook-card"}, {"autocomplete", "off"},
                     {"hx-post", "/act/settings/save"}, {"hx-trigger", "submit"}});
@@ -218,6 +218,7 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
                           {"hx-post", "/act/ai/log-open"}},
                t.get("aiLogBtn"));
     }
+    if (extra) extra();
 
     h.open("button", {{"type", "submit"}, {"class", "btn btn-primary btn-block"}});
     ui::icon(h, Icon::Check);
@@ -244,7 +245,7 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t) {
 
 }  // namespace
 
-void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) {
+void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     h.open("div", {{"id", "settings"}, {"class", s.settingsOpen ? "settings is-open" : "settings"}});
     h.open("button", {{"type", "button"}, {"class", "btn btn-settings"}, {"hx-post", "/act/settings/toggle"},
                       {"aria-expanded", s.settingsOpen ? "true" : "false"}});
@@ -252,7 +253,7 @@ void renderSettingsRegion(Html& h, const WorkspaceState& s, const ui::Texts& t) 
     h.text(t.get("aiSettingsBtn"));
     ui::icon(h, Icon::ChevronDown, "chevron");
     h.close("button");
-    if (s.settingsOpen) renderPanel(h, s, t);
+    if (s.settingsOpen) renderPanel(h, s, t, extra);
     h.close("div");
 }
 

@@ -273,7 +273,7 @@ TEST(ViewerMarkup, PatternRowsFocusTheWheelAndGridCellsCarryTooltips) {
     ASSERT_TRUE(m.grid);
     std::string html = render(st);
     // A tooltip per aspect cell: row key, symbol, column key, " · ", orb.
-    static const std::regex tip(R"re(title="(Sun|Moon|Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune|Pluto) [^ ]+ (Sun|Moon|Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune|Pluto) · \d+\.\d°")re");
+    static const std::regex tip(R"re(title="(Sun|Moon|Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune|Pluto) [^ ]+ (Sun|Moon|Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune|Pluto) · \d+°\d\d′")re");
     EXPECT_TRUE(std::regex_search(html, tip));
     if (m.patterns) {
         const auto& p = m.patterns->front();
@@ -290,9 +290,14 @@ TEST(PanelFormats, DeclinationOrbAndDegrees) {
     EXPECT_EQ(declinationText(-0.5), "\u22120°30'");
     EXPECT_EQ(declinationText(10.9999), "+11°00'");  // 59.994' rounds to 60: carried
     EXPECT_EQ(declinationText(0), "+0°00'");
-    EXPECT_EQ(orbText(2.26), "2.3°");
-    EXPECT_EQ(orbText(0.96), "1.0°");
-    EXPECT_EQ(degreeText(29.99), "29°");
+    // Degrees and arc-minutes, cut toward zero (never the next sign).
+    EXPECT_EQ(orbText(2.26), "2°15′");
+    EXPECT_EQ(orbText(0.96), "0°57′");
+    EXPECT_EQ(orbText(0.45), "0°27′");
+    EXPECT_EQ(degreeText(29.99), "29°59′");
+    EXPECT_EQ(degreeText(29.9999999), "29°59′");
+    EXPECT_EQ(degreeText(12.0 + 34.0 / 60), "12°34′");
+    EXPECT_EQ(degreeText(0), "0°00′");
     EXPECT_EQ(withVs("\u2609"), "\u2609\uFE0E");
     EXPECT_EQ(withVs("Asc"), "Asc");
 }

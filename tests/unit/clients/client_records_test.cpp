@@ -106,6 +106,14 @@ TEST(ClientForm, EditFormIsPrefilledFromTheRow) {
     auto bare = clientRow({{"id", "c2"}, {"name", "X"}, {"birth_date", CalendarDate{2000, 1, 1}},
                            {"birth_place", "Nowhere"}});
     EXPECT_FALSE(clientFormFrom(bare).place);
+
+    // A time recorded to the second keeps its seconds in the edit form (a
+    // save would otherwise drop them); a whole minute shows as HH:MM.
+    for (const auto& [stored, shown] : {std::pair{"14:30:45", "14:30:45"}, {"14:30:00", "14:30"}, {"00:00:01", "00:00:01"}}) {
+        auto timed = clientRow({{"id", "c3"}, {"name", "Y"}, {"birth_date", CalendarDate{2000, 1, 1}},
+                                {"birth_time", stored}, {"birth_place", "Nowhere"}});
+        EXPECT_EQ(clientFormFrom(timed).birthTime, shown) << stored;
+    }
 }
 
 TEST(ClientForm, MandatoryFieldsMustNotBeBlank) {

@@ -39,6 +39,23 @@ TEST(ChartCommand, PrintsTheChart) {
     EXPECT_TRUE(j["patterns"].is_array());
     for (std::size_t i = 1; i < j["aspects"].size(); ++i)
         EXPECT_LE(j["aspects"][i - 1]["orb"].get<double>(), j["aspects"][i]["orb"].get<double>());
+    // Positions as degrees and arc-minutes. Reference: swetest -b1.6.1990
+    // -ut9:00 -p01 -fPZ: Sun 10 ge 37'12.67", Moon 22 vi 34'1.08".
+    EXPECT_EQ(j["planets"][0]["position"], "10\u00B037\u2032 Gemini");
+    EXPECT_EQ(j["planets"][1]["position"], "22\u00B034\u2032 Virgo");
+    for (const auto& a : j["aspects"]) {
+        const double orb = a["orb"].get<double>();
+        const std::string want = std::to_string(int(orb)) + "\u00B0" + (int(orb * 60) % 60 < 10 ? "0" : "") +
+                                 std::to_string(int(orb * 60) % 60) + "\u2032";
+        EXPECT_EQ(a["orbText"], want) << orb;
+    }
+}
+
+// A birth time given to the second is charted to the second.
+TEST(ChartCommand, KeepsTheSecondsOfTheBirthTime) {
+    const CommandRun r = run({"--date", "1990-06-01", "--time", "12:00:45", "--tz", "Europe/Istanbul"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["birthUtc"], "1990-06-01T09:00:45.000Z");
 }
 
 TEST(ChartCommand, AcceptsItsOwnNameFirst) {

@@ -28,7 +28,9 @@ struct UtcCase {
 // Expected instants follow from the zones' rules in the IANA tzdata.
 const UtcCase kCases[] = {
     {"1990-06-01", "12:00", "Europe/Istanbul", "1990-06-01T09:00:00.000Z", "Istanbul summer time 1990, +03"},
-    {"1990-06-01", "14:30:45", "Europe/Istanbul", "1990-06-01T11:30:00.000Z", "seconds are ignored"},
+    {"1990-06-01", "14:30:45", "Europe/Istanbul", "1990-06-01T11:30:45.000Z", "seconds are kept"},
+    {"1990-06-01", "14:30:59", "Europe/Istanbul", "1990-06-01T11:30:59.000Z", "the last second of the minute"},
+    {"1990-06-01", "14:30:00", "Europe/Istanbul", "1990-06-01T11:30:00.000Z", "zero seconds"},
     {"1990-06-01", nullptr, "Europe/Istanbul", "1990-06-01T09:00:00.000Z", "absent time is 12:00"},
     {"1990-06-01", "", "Europe/Istanbul", "1990-06-01T09:00:00.000Z", "empty time is 12:00"},
     {"1990-06-01T00:00:00.000Z", "12:00", "Europe/Istanbul", "1990-06-01T09:00:00.000Z", "date cut at T"},

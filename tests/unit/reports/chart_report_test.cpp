@@ -32,11 +32,11 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 TEST(PositionLine, GlyphsDegreesAndRetrograde) {
     engine::ChartPoint p = engine::makePoint("Mercury", "\u263F", 45.99);  // 15.99° Taurus
-    EXPECT_EQ(positionLine(p), "\u263F\uFE0E  15\u00B0 \u2649\uFE0E");
+    EXPECT_EQ(positionLine(p), "\u263F\uFE0E  15\u00B059\u2032 \u2649\uFE0E");
     p.retro = true;
-    EXPECT_EQ(positionLine(p), "\u263F\uFE0E  15\u00B0 \u2649\uFE0E \u211E\uFE0E");
-    EXPECT_EQ(positionLine(engine::makePoint("Sun", "\u2609", 359.999)), "\u2609\uFE0E  29\u00B0 \u2653\uFE0E");
-    EXPECT_EQ(positionLine(engine::makePoint("Moon", "\u263D", 0)), "\u263D\uFE0E  0\u00B0 \u2648\uFE0E");
+    EXPECT_EQ(positionLine(p), "\u263F\uFE0E  15\u00B059\u2032 \u2649\uFE0E \u211E\uFE0E");
+    EXPECT_EQ(positionLine(engine::makePoint("Sun", "\u2609", 359.999)), "\u2609\uFE0E  29\u00B059\u2032 \u2653\uFE0E");
+    EXPECT_EQ(positionLine(engine::makePoint("Moon", "\u263D", 0)), "\u263D\uFE0E  0\u00B000\u2032 \u2648\uFE0E");
 }
 
 TEST(ChartReport, NatalPageLayout) {
