@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev libpqxx-dev libpq-dev
   postgresql librsvg2-dev libcairo2-dev libpango1.0-dev libicu-dev
   libhowardhinnant-date-dev tzdata libsecret-1-dev libswe-dev swe-standard-data swe-basic-data
-  libcurl4-openssl-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2
+  libcurl4-openssl-dev libsodium-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fontconfig
   xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm clang-14 libclang-rt-14-dev libgmp-dev

@@ -33,6 +33,7 @@
 #include "workspace/shell_actions.hpp"
 
 #include "app/chart_command.hpp"
+#include "app/atlas_command.hpp"
 #include "host/desktop_window.hpp"
 
 #include <fmt/format.h>
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
         return sl::app::runChartCommand(argc - 1, argv + 1);
     }
+    if (argc > 1 && std::strcmp(argv[1], "atlas") == 0) {
+        return sl::app::runAtlasCommand(argc - 1, argv + 1);
+    }
 
     auto parsed = sl::app::parseOptions(argc, argv);
     if (!parsed) {
@@ -227,6 +231,9 @@ int main(int argc, char** argv) {
     sl::store::PreferenceStore preferences(dataDir);
     sl::store::ApiKeyStore apiKey;
     auto keyring = apiKey.loadAtStart();
+    // The backup passphrase lives beside the AI key, in the keyring only.
+    sl::store::ApiKeyStore backupPassphrase("starledger-backup-passphrase");
+    if (keyring == sl::store::KeyringState::Ready) (void)backupPassphrase.loadAtStart();
 
     sl::workspace::Workspace workspace;
     sl::workspace::Screen screen;
@@ -238,6 +245,7 @@ int main(int argc, char** argv) {
         s.liveUpdates = (opts.databaseUrl && !opts.databaseUrl->empty()) || (envUrl && *envUrl);
         s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
         s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
+        if (const auto& kept = preferences.recovery()) s.preferencesKeptAs = kept->keptAs.filename().string();
     });
     sl::workspace::registerShell(shell, sl::app::languageSupport(),
                                  sl::workspace::preferenceBackedStore(preferences, apiKey));
@@ -271,6 +279,26 @@ int main(int argc, char** argv) {
             workspace.edit([&](sl::workspace::WorkspaceState&) {
                 if (auto r = preferences.write({{sl::store::prefkey::backupFolder, folder}}); !r)
                     sl::store::logError("Failed to save preferences:", r.error());
+            });
+        };
+        w.passphrase = [&backupPassphrase] { return backupPassphrase.key(); };
+        w.storePassphrase = [&backupPassphrase](const std::string& p) {
+            std::string why;
+            const auto where = backupPassphrase.save(p, &why);
+            if (where == sl::store::KeyStorage::ThisRunOnly)
+                sl::store::logError("Keyring unavailable, backup passphrase kept for this run only:", why);
+            return where != sl::store::KeyStorage::ThisRunOnly;
+        };
+        w.applyPreferences = [&workspace, &preferences](const std::vector<std::pair<std::string, std::string>>& entries) {
+            workspace.edit([&](sl::workspace::WorkspaceState& s) {
+                std::vector<std::pair<std::string_view, std::string>> changes;
+                for (const auto& [k, v] : entries)
+                    if (k != sl::store::prefkey::geminiApiKey) changes.emplace_back(k, v);
+                if (auto r = preferences.write(changes); !r)
+                    sl::store::logError("Failed to save preferences:", r.error());
+                const std::string key = s.settings.geminiApiKey;  // the key stays this computer's own
+                s.settings = sl::workspace::settingsFromPreferences(preferences.read(), key);
+                if (auto load = sl::app::languageSupport().load) s.texts = load(s.settings.lang);
             });
         };
         backups = sl::backup::registerBackupSchedule(shell, std::move(w));

@@ -16,6 +16,7 @@ const char* const kUsage =
     "                                  (as a role that may; the program itself then\n"
     "                                  needs only SELECT, INSERT, UPDATE and DELETE)\n"
     "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
+    "       starledger atlas QUERY     (places of the offline atlas as JSON)\n"
     "\n"
     "Starledger — privacy-first client journal for professional astrologers.\n"
     "\n"

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::int64_t kWarnAfterMs = 7 * kDayMs;
 
-void renderSettingsBlock(ui::Html& h, const BackupStatus& st, const ui::Texts& t) {
+void renderSettingsBlock(ui::Html& h, const BackupStatus& st, bool encrypted, const ui::Texts& t) {
     auto group = h.scoped("fieldset", {{"class", "settings-field backup-settings"}, {"id", "backup-settings"}});
     h.leaf("legend", {{"class", "field-label"}}, t.get("backupScheduleLegend"));
     h.leaf("p", {{"class", "field-note backup-last"}},
@@ -32,6 +32,22 @@ void renderSettingsBlock(ui::Html& h, const BackupStatus& st, const ui::Texts& t
         h.leaf("span", {{"class", "field-label"}}, t.get("backupFolderLabel"));
         h.empty("input", {{"type", "text"}, {"class", "field"}, {"name", "backup-folder"}, {"value", st.folder},
                           {"spellcheck", "false"}, {"hx-post", "/act/backup/folder"}, {"hx-trigger", "change"}});
+    }
+    {
+        auto label = h.scoped("label", {{"class", "settings-field"}});
+        h.leaf("span", {{"class", "field-label"}}, t.get("backupPassphraseLabel"));
+        // Never sent back to the page: the field starts empty, a note says
+        // whether one is set.
+        h.empty("input", {{"type", "password"}, {"class", "field"}, {"name", "backup-passphrase"}, {"value", ""},
+                          {"autocomplete", "new-password"}, {"hx-post", "/act/backup/passphrase"},
+                          {"hx-trigger", "change"}});
+        h.leaf("span", {{"class", "field-note"}}, t.get(encrypted ? "backupEncryptedNote" : "backupPlainNote"));
+    }
+    if (encrypted) {
+        auto label = h.scoped("label", {{"class", "field-check"}});
+        h.empty("input", {{"type", "checkbox"}, {"name", "backup-passphrase-remove"}, {"value", "1"},
+                          {"hx-post", "/act/backup/passphrase"}});
+        h.text(t.get("backupPassphraseRemove"));
     }
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block backup-now"},
                       {"hx-post", "/act/backup/now"}, {"hx-disabled-elt", "this"}});
@@ -73,16 +89,31 @@ std::shared_ptr<BackupScheduler> registerBackupSchedule(workspace::Shell& shell,
         if (wire->preferences) prefs = wire->preferences();
         auto file = exportBackup(*db, now, std::move(prefs));
         if (!file) return std::unexpected(file.error().message);
+        if (auto sealed = sealWithPassphrase(std::move(*file)); !sealed) return std::unexpected(sealed.error());
+        else file = std::move(*sealed);
         auto written = writeBackupFile(folder, file->fileName, file->json);
         if (!written) store::logError("Scheduled backup failed:", written.error());
         return written;
     };
     const std::filesystem::path folder = wire->folder.empty() ? wire->defaultFolder : std::filesystem::path(wire->folder);
     auto scheduler = std::make_shared<BackupScheduler>(std::move(hooks), folder);
+    {
+        BackupHooks bh;
+        std::weak_ptr<BackupScheduler> weak = scheduler;
+        bh.backupNow = [weak]() -> std::expected<std::filesystem::path, std::string> {
+            if (auto s = weak.lock()) return s->runNow();
+            return std::unexpected(std::string("no backup folder"));
+        };
+        bh.passphrase = wire->passphrase;
+        bh.preferences = wire->preferences;
+        bh.applyPreferences = wire->applyPreferences;
+        setBackupHooks(std::move(bh));
+    }
 
     shell.screen.addSlot(workspace::Slot::SettingsPanel, 50,
-                         [scheduler](ui::Html& h, const WorkspaceState&, const ui::Texts& t) {
-                             renderSettingsBlock(h, scheduler->status(), t);
+                         [scheduler, wire](ui::Html& h, const WorkspaceState&, const ui::Texts& t) {
+                             const bool encrypted = wire->passphrase && !wire->passphrase().empty();
+                             renderSettingsBlock(h, scheduler->status(), encrypted, t);
                          });
     // Above the figures (order 10).
     shell.screen.addSlot(workspace::Slot::DashboardPanels, 5,
@@ -99,6 +130,23 @@ std::shared_ptr<BackupScheduler> registerBackupSchedule(workspace::Shell& shell,
         });
         cx.rerender(Region::Settings);
         cx.rerender(Region::Main);
+    });
+    shell.actions.add("backup", "passphrase", [wire](ActionContext& cx) {
+        std::string typed = cx.form.get("backup-passphrase");
+        const bool remove = cx.form.has("backup-passphrase-remove");
+        if (!remove && typed.empty()) {
+            cx.noRerender();
+            return;
+        }
+        if (remove) typed.clear();
+        // Outside the lock: the keyring may take a moment.
+        const bool kept = wire->storePassphrase ? wire->storePassphrase(typed) : false;
+        cx.edit([&](WorkspaceState& s) {
+            cx.alert(std::string(s.texts.get(remove ? "backupPassphraseRemoved"
+                                             : kept ? "backupPassphraseSaved"
+                                                    : "backupPassphraseThisRun")));
+        });
+        cx.rerender(Region::Settings);
     });
     shell.actions.add("backup", "folder", [scheduler, wire](ActionContext& cx) {
         std::string typed = cx.form.get("backup-folder");

@@ -27,7 +27,7 @@ void renderBackupRow(ui::Html& h, const workspace::WorkspaceState&, const ui::Te
     h.empty("input", {{"type", "file"},
                      {"id", kFileInputId},
                      {"name", "file"},
-                     {"accept", ".json,application/json"},
+                     {"accept", ".json,.enc,application/json"},
                      {"class", "backup-file"},
                      {"hx-post", "/act/backup/import"},
                      {"hx-trigger", "change"},

@@ -72,6 +72,32 @@ std::string ownerIn(const store::Rows& rows, std::string_view id) {
 
 workspace::ReloadScope ofClient(std::string clientId) { return workspace::ReloadScope::ofClient(std::move(clientId)); }
 
+void applyEditFields(SessionEditForm& f, const workspace::Form& form) {
+    if (form.has("date")) f.date = form.get("date");
+    if (form.has("time")) f.time = form.get("time");
+    if (form.has("topic")) f.topic = form.get("topic");
+    if (form.has("notes")) f.notes = form.get("notes");
+    if (form.has("focus")) f.focus = form.get("focus");
+    if (form.has("fee")) f.fee = form.get("fee");
+    if (form.has("currency")) f.currency = form.get("currency");
+}
+
+// The open card's session of that id, as its record.
+std::optional<Session> cardSession(const WorkspaceState& s, std::string_view id) {
+    for (const auto& row : s.slice<workspace::SelectedClient>().sessions)
+        if (row.text("id") == id) return sessionFromRow(row);
+    return std::nullopt;
+}
+
+// After a booking was marked as held: its client's card, with the session
+// open in the timeline's editor for its notes.
+void openForNotes(store::Database& db, WorkspaceState& s, const std::string& clientId, const std::string& sessionId) {
+    if (s.slice<workspace::SelectedClient>().id() != clientId)
+        if (const store::Row* c = workspace::findClient(s, clientId)) workspace::openClientCard(db, s, store::Row(*c));
+    if (auto session = cardSession(s, sessionId)) s.slice<JournalState>().edit = editFormFrom(*session);
+}
+
+
 }  // namespace
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
@@ -102,6 +128,13 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     shell.screen.addSlot(workspace::Slot::CardSessions, 10, renderSessionTimeline);
     shell.screen.addSlot(workspace::Slot::CardSessionForm, 10, renderSessionForm);
 
+    shell.screen.addDialog({std::string(kBookingMatchDialog),
+                            [](const WorkspaceState& s) {
+                                return s.slice<JournalState>().bookingMatch.has_value() &&
+                                       s.slice<workspace::SelectedClient>().client.has_value();
+                            },
+                            renderBookingMatchDialog,
+                            [](WorkspaceState& s) { s.slice<JournalState>().bookingMatch.reset(); }});
     shell.screen.addDialog({std::string(kSellDialog),
                             [](const WorkspaceState& s) {
                                 return s.slice<JournalState>().sell.open &&
@@ -127,29 +160,139 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.noRerender();
     });
 
+    // Logging a session. On a day (today or earlier) the client has a
+    // booking, the journal first asks whether this is that booking:
+    // booking=<its id> turns the booking into this session (one row, one
+    // package draw, one fee), booking=separate logs a session of its own.
     // Each write runs with the workspace lock released (a stalled database
     // must not hold every page load): the form is read under the lock, the
     // statement runs without it, and the lock is taken again for the reload.
     actions.add("journal", "add", [](ActionContext& cx) {
+        const std::string answer = cx.form.get("booking");
         std::string clientId;
+        store::CalendarDate today;
+        bool asking = false;
         auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewSession> {
             auto& st = s.slice<JournalState>();
             applyJournalFields(st.form, cx.form);
             clientId = s.slice<workspace::SelectedClient>().id();
             if (clientId.empty()) return std::nullopt;
             requireJournalValues(s.texts, st.form);
-            return validateJournal(st.form);  // the page's required fields keep a failure from happening
+            auto v = validateJournal(st.form);  // the page's required fields keep a failure from happening
+            if (!v) return v;
+            today = s.clock.localToday();
+            st.bookingMatch.reset();
+            if (answer.empty() && !(today < v->date)) {
+                std::vector<Session> own;
+                for (const auto& row : s.slice<workspace::SelectedClient>().sessions) own.push_back(sessionFromRow(row));
+                if (const Session* booking = bookingOnDay(own, clientId, v->date)) {
+                    st.bookingMatch = booking->id;
+                    asking = true;
+                }
+            }
+            return v;
         });
+        if (asking) return cx.rerender(Region::Dialogs);
         auto* db = cx.database();
         if (!values || !db) return;
-        if (auto r = addSession(*db, clientId, *values); !r) {
-            // The form keeps its contents; the list is unchanged.
-            store::logError("Error adding session:", r.error().message);
-            return;
+        bool saved = false;
+        if (!answer.empty() && answer != "separate") {
+            auto held = markHeld(*db, answer, today, *values);
+            if (!held) {
+                store::logError("Error adding session:", held.error().message);
+                return;
+            }
+            // A booking gone meanwhile (deleted, held or missed in another
+            // window): the session is logged on its own, nothing typed is lost.
+            saved = held->changed && held->clientId == clientId;
+        }
+        if (!saved) {
+            if (auto r = addSession(*db, clientId, *values); !r) {
+                // The form keeps its contents; the list is unchanged.
+                store::logError("Error adding session:", r.error().message);
+                return;
+            }
         }
         cx.edit([&](WorkspaceState& s) {
             resetAfterSave(s.slice<JournalState>().form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
+        });
+    });
+
+    // "Mark as held" (card timeline, calendar day window, upcoming list):
+    // the booking becomes the logged session and opens for its notes. A
+    // `close` names the dialog the button sat in (the day window), which
+    // closes so that the card shows.
+    actions.add("journal", "held", [&screen = shell.screen](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        const std::string closeDialog = cx.form.get("close");
+        auto* db = cx.database();
+        if (!db) return;
+        const store::CalendarDate today = cx.edit([&](WorkspaceState& s) { return s.clock.localToday(); });
+        auto held = markHeld(*db, id, today);
+        if (!held) {
+            store::logError("Failed to update appointment status:", held.error().message);
+            return;
+        }
+        if (!held->changed) return;  // already held, missed, gone, or its day is ahead
+        cx.edit([&](WorkspaceState& s) {
+            cx.changeCycle(s, {}, ofClient(held->clientId));
+            if (!closeDialog.empty())
+                if (const workspace::DialogSpec* d = screen.dialog(closeDialog); d && d->close) {
+                    d->close(s);
+                    s.enlargedDialogs.erase(closeDialog);
+                }
+            openForNotes(*db, s, held->clientId, id);
+        });
+        cx.events().scrollTop();
+    });
+
+    // ---- editing a logged session ------------------------------------------
+    actions.add("journal", "edit", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        cx.edit([&](WorkspaceState& s) {
+            auto session = cardSession(s, id);
+            if (!session || !session->appt_status.empty()) throw BadRequest("not a logged session of the card");
+            s.slice<JournalState>().edit = editFormFrom(*session);
+        });
+    });
+
+    actions.add("journal", "edit-field", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) {
+            auto& edit = s.slice<JournalState>().edit;
+            if (!edit.id.empty() && cx.form.get("id") == edit.id) applyEditFields(edit, cx.form);
+        });
+        cx.noRerender();
+    });
+
+    actions.add("journal", "edit-cancel", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.slice<JournalState>().edit = {}; });
+    });
+
+    // The same checks as adding a session (a time, when given, is a clock
+    // time); the change cycle as for adding.
+    actions.add("journal", "edit-save", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        std::string owner;
+        auto values = cx.edit([&](WorkspaceState& s) -> std::optional<EditedSession> {
+            auto& edit = s.slice<JournalState>().edit;
+            if (edit.id != id) throw BadRequest("this session is not open for editing");
+            applyEditFields(edit, cx.form);
+            requireEditValues(s.texts, edit);
+            owner = ownerIn(s.slice<workspace::WorkspaceData>().sessions, id);
+            return validateEdit(edit);
+        });
+        auto* db = cx.database();
+        if (!values || !db) return;
+        if (auto r = updateSession(*db, id, *values); !r) {
+            // The editor keeps what was typed.
+            store::logError("Error updating session:", r.error().message);
+            return;
+        }
+        cx.edit([&](WorkspaceState& s) {
+            auto& edit = s.slice<JournalState>().edit;
+            if (edit.id == id) edit = {};
+            cx.changeCycle(s, {}, ofClient(owner));
         });
     });
 

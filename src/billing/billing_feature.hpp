@@ -4,7 +4,9 @@
 // section and the sell dialog.
 //
 // Routes (POST /act/…):
-//   journal/field (form fields) · journal/add · journal/delete id
+//   journal/field (form fields) · journal/add [booking=id|separate] · journal/delete id
+//   journal/held id [close=dialog] · journal/edit id · journal/edit-field · journal/edit-save
+//   journal/edit-cancel
 //   journal/ai-delete id,field · journal/ai id,field · journal/suggest (form fields)
 //   journal/dictation-error error (the page's recogniser failed: log line)
 //   packages/sell-open · packages/preset index · packages/field · packages/sell
@@ -30,6 +32,9 @@ class Database;
 namespace sl::billing {
 
 inline constexpr std::string_view kSellDialog = "sell-package";
+// "Is this the booked session?" -- asked when a session is logged on a day
+// the client has a booking.
+inline constexpr std::string_view kBookingMatchDialog = "booking-match";
 
 struct BillingWiring {
     // The open database, or nullptr while it is not ready.
@@ -40,6 +45,10 @@ struct BillingWiring {
 struct JournalState {
     JournalForm form;
     SellForm sell;
+    // The logged session open for editing in the timeline (id "" = none).
+    SessionEditForm edit;
+    // The booking a session being logged may be (the question is open).
+    std::optional<std::string> bookingMatch;
     // Each client's next ideal window (earliest listed transit alert ahead),
     // taken from the published alert list by every reload.
     NextWindows nextWindows;
@@ -61,5 +70,6 @@ void renderPackagesSection(ui::Html& h, const workspace::WorkspaceState& s, cons
 void renderSessionTimeline(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderSessionForm(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 void renderSellDialog(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
+void renderBookingMatchDialog(ui::Html& h, const workspace::WorkspaceState& s, const ui::Texts& t);
 
 }  // namespace sl::billing

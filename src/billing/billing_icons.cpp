@@ -20,6 +20,8 @@ std::string_view pathsOf(ExtraIcon i) {
         case ExtraIcon::X: return R"(<path d="M18 6 6 18"/><path d="m6 6 12 12"/>)";
         case ExtraIcon::Lightbulb:
             return R"(<path d="M9 18h6"/><path d="M10 22h4"/><path d="M12 2a7 7 0 0 0-4 12.7V17h8v-2.3A7 7 0 0 0 12 2z"/>)";
+        case ExtraIcon::Pencil:
+            return R"(<path d="M17 3a2.8 2.8 0 0 1 4 4L7.5 20.5 2 22l1.5-5.5z"/><path d="m15 5 4 4"/>)";
     }
     return "";
 }

@@ -5,7 +5,7 @@
 
 namespace sl::billing {
 
-enum class ExtraIcon { Clock, Mic, Stop, Package, Message, X, Lightbulb };
+enum class ExtraIcon { Clock, Mic, Stop, Package, Message, X, Lightbulb, Pencil };
 
 void extraIcon(ui::Html& h, ExtraIcon which, std::string_view extraClass = {});
 

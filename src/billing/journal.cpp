@@ -24,6 +24,57 @@ std::optional<NewSession> validateJournal(const JournalForm& form) {
     return s;
 }
 
+BookingState bookingState(const Session& s, store::CalendarDate today) {
+    if (s.appt_status.empty()) return BookingState::Logged;
+    if (s.appt_status == "no_show") return BookingState::NoShow;
+    if (today < s.session_date) return BookingState::Booked;
+    return s.session_date == today ? BookingState::Due : BookingState::Overdue;
+}
+
+bool canMarkHeld(const Session& s, store::CalendarDate today) {
+    const BookingState st = bookingState(s, today);
+    return st == BookingState::Due || st == BookingState::Overdue;
+}
+
+const Session* bookingOnDay(std::span<const Session> sessions, std::string_view clientId, store::CalendarDate date) {
+    const Session* best = nullptr;
+    for (const auto& s : sessions) {
+        if (s.client_id != clientId || !(s.session_date == date)) continue;
+        if (s.appt_status != "scheduled" && s.appt_status != "confirmed") continue;
+        // "" sorts before any time: a booking without a time comes first.
+        if (!best || s.session_time < best->session_time) best = &s;
+    }
+    return best;
+}
+
+SessionEditForm editFormFrom(const Session& s) {
+    SessionEditForm f;
+    f.id = s.id;
+    f.date = s.session_date.iso();
+    f.time = s.session_time.substr(0, 5);
+    f.topic = s.topic;
+    f.notes = s.notes;
+    f.focus = s.next_session_focus;
+    f.fee = std::to_string(s.fee);
+    f.currency = s.currency.empty() ? "$" : s.currency;
+    return f;
+}
+
+std::optional<EditedSession> validateEdit(const SessionEditForm& form) {
+    if (form.date.empty() || form.topic.empty() || form.fee.empty()) return std::nullopt;
+    auto date = store::CalendarDate::parse(form.date);
+    if (!date) return std::nullopt;
+    EditedSession e;
+    e.date = *date;
+    e.time = form.time;
+    e.topic = form.topic;
+    e.notes = form.notes;
+    e.focus = form.focus;
+    e.fee = parseAmount(form.fee);
+    e.currency = form.currency.empty() ? "$" : form.currency;
+    return e;
+}
+
 void resetAfterSave(JournalForm& form, store::CalendarDate today) {
     form.topic.clear();
     form.notes.clear();

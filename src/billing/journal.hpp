@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,58 @@ std::optional<NewSession> validateJournal(const JournalForm& form);
 // After a saved session: topic, notes and focus empty, the date back to
 // today; fee and currency keep their values for the next session.
 void resetAfterSave(JournalForm& form, store::CalendarDate today);
+
+// ---- a booking becomes the session that was held --------------------------
+//
+// A booked row (`appt_status` 'scheduled' or 'confirmed') turns into the
+// logged session once its day has come: "Mark as held" clears the status on
+// the same row (same id, date, time, fee and currency) and draws a package
+// down at that moment, so the consultation is one row that counts once --
+// never a booking plus a second, logged copy.
+
+enum class BookingState {
+    Logged,   // appt_status NULL: an ordinary logged session
+    Booked,   // scheduled or confirmed, its day still ahead
+    Due,      // scheduled or confirmed, today: "Mark as held"
+    Overdue,  // scheduled or confirmed, its day passed: "Did this session take place?"
+    NoShow,   // the client missed it
+};
+// `today` is the astrologer's own calendar day (the computer's local date).
+BookingState bookingState(const Session& session, store::CalendarDate today);
+// Due or overdue: the row may be marked as held.
+bool canMarkHeld(const Session& session, store::CalendarDate today);
+
+// The client's booking (scheduled or confirmed) on `date` that a session
+// logged for that day may be, earliest time first; nullptr when none.
+const Session* bookingOnDay(std::span<const Session> sessions, std::string_view clientId, store::CalendarDate date);
+
+// ---- editing a logged session ---------------------------------------------
+
+// The timeline's editor of one logged session; empty id = none open.
+struct SessionEditForm {
+    std::string id;
+    std::string date;  // "YYYY-MM-DD"
+    std::string time;  // "HH:MM" or ""
+    std::string topic;
+    std::string notes;
+    std::string focus;
+    std::string fee;
+    std::string currency;
+};
+SessionEditForm editFormFrom(const Session& session);
+
+struct EditedSession {
+    store::CalendarDate date;
+    std::string time;  // "" = none (NULL)
+    std::string topic;
+    std::string notes;
+    std::string focus;
+    std::int64_t fee = 0;
+    std::string currency;
+};
+// As validateJournal: nothing while the date, the topic or the fee is empty
+// or the date is no calendar date.
+std::optional<EditedSession> validateEdit(const SessionEditForm& form);
 
 // The stored generative-text results of a session, in the order shown.
 enum class AiField { Summary, Suggestions, Comments };

@@ -25,6 +25,53 @@ std::expected<std::optional<std::string>, store::DbError> addSession(store::Data
     return drawn;
 }
 
+std::expected<HeldBooking, store::DbError> markHeld(store::Database& db, std::string_view sessionId,
+                                                    store::CalendarDate today,
+                                                    const std::optional<NewSession>& logged) {
+    HeldBooking held;
+    auto r = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+        // The row is locked, so a second click (or a second window) finds it
+        // held already and changes nothing.
+        auto row = tx.query(
+            "SELECT client_id, package_id FROM sessions WHERE id = $1 AND appt_status IN ('scheduled', 'confirmed') "
+            "AND session_date <= $2 FOR UPDATE",
+            {sessionId, today});
+        if (!row) return std::unexpected(row.error());
+        if (row->empty()) return {};
+        held.clientId = row->at(0).text("client_id");
+        std::optional<std::string> package = row->at(0).optText("package_id");
+        if (!package) {
+            auto packages = loadPackages(tx, held.clientId);
+            if (!packages) return std::unexpected(packages.error());
+            package = choosePackage(packages->packages, packages->used);
+            held.drawn = package;
+        }
+        auto upd = logged ? tx.query("UPDATE sessions SET appt_status = NULL, package_id = $2, topic = $3, notes = $4, "
+                                     "next_session_focus = $5, fee = $6, currency = $7 WHERE id = $1",
+                                     {sessionId, package, logged->topic, logged->notes, logged->focus, logged->fee,
+                                      logged->currency})
+                          : tx.query("UPDATE sessions SET appt_status = NULL, package_id = $2 WHERE id = $1",
+                                     {sessionId, package});
+        if (!upd) return std::unexpected(upd.error());
+        held.changed = true;
+        return {};
+    });
+    if (!r) return std::unexpected(r.error());
+    return held;
+}
+
+std::expected<bool, store::DbError> updateSession(store::Database& db, std::string_view sessionId,
+                                                  const EditedSession& e) {
+    std::optional<std::string> time;
+    if (!e.time.empty()) time = e.time;
+    auto r = db.query(
+        "UPDATE sessions SET session_date = $2, session_time = $3, topic = $4, notes = $5, next_session_focus = $6, "
+        "fee = $7, currency = $8 WHERE id = $1 AND appt_status IS NULL RETURNING id",
+        {sessionId, e.date, time, e.topic, e.notes, e.focus, e.fee, e.currency});
+    if (!r) return std::unexpected(r.error());
+    return !r->empty();
+}
+
 std::expected<void, store::DbError> deleteSession(store::Database& db, std::string_view sessionId) {
     auto r = db.query("DELETE FROM sessions WHERE id = $1", {sessionId});
     if (!r) return std::unexpected(r.error());

@@ -6,6 +6,7 @@
 #include "billing/records.hpp"
 #include "billing/view_helpers.hpp"
 #include "ui/currency.hpp"
+#include "ui/dialog.hpp"
 #include "ui/icons.hpp"
 #include "ui/inline_texts.hpp"
 #include "workspace/workspace_data.hpp"
@@ -32,10 +33,91 @@ constexpr AiFieldView kAiFields[] = {
      "ai-comments"},
 };
 
-void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
-    h.open("li", {{"class", "timeline-item"}, {"data-session", s.id}});
+// "Mark as held" (or "Held") for a booking whose day has come.
+void heldButton(Html& h, const Session& s, std::string_view label, std::string_view cls) {
+    h.open("button", {{"type", "button"}, {"class", std::string("btn btn-small ") + std::string(cls)},
+                      {"hx-post", "/act/journal/held"}, {"hx-vals", hxVals("id", s.id)}, {"hx-disabled-elt", "this"}});
+    ui::icon(h, Icon::Check);
+    h.text(label);
+    h.close("button");
+}
+
+void renderEditForm(Html& h, const SessionEditForm& f, const ui::Texts& t) {
+    constexpr std::string_view kField = "/act/journal/edit-field";
+    const std::string idPart = "edit-" + f.id.substr(0, 8);
+    auto fieldId = [&](std::string_view name) { return idPart + "-" + std::string(name); };
+    h.open("form", {{"class", "session-edit"}, {"autocomplete", "off"}, {"hx-post", "/act/journal/edit-save"},
+                    {"hx-trigger", "submit"}, {"hx-vals", hxVals("id", f.id)}});
+    h.leaf("h4", {{"class", "serif-heading session-edit-title"}}, t.get("editSession"));
+    h.open("div", {{"class", "field-row"}});
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("date")}}, t.get("sessionDateLabel"));
+    h.empty("input", {{"type", "date"}, {"class", "field"}, {"id", fieldId("date")}, {"name", "date"},
+                      {"value", f.date}, flag("required"), {"hx-post", kField}, {"hx-vals", hxVals("id", f.id)}});
+    h.close("div");
+    h.open("div", {{"class", "col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("time")}}, t.get("sessionTime"));
+    h.empty("input", {{"type", "time"}, {"class", "field"}, {"id", fieldId("time")}, {"name", "time"},
+                      {"value", f.time}, {"hx-post", kField}, {"hx-vals", hxVals("id", f.id)}});
+    h.close("div");
+    h.close("div");
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("topic")}}, t.get("sessionTopicLabel"));
+    h.empty("input", {{"type", "text"}, {"class", "field"}, {"id", fieldId("topic")}, {"name", "topic"},
+                      {"value", f.topic}, {"placeholder", t.get("topicPlaceholder")}, flag("required"),
+                      {"hx-post", kField}, {"hx-vals", hxVals("id", f.id)},
+                      {"hx-trigger", "input changed delay:400ms, change"}});
+    h.open("div", {{"class", "field-row fee-row"}});
+    h.open("div", {{"class", "fee-col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("fee")}}, t.get("feePlaceholder"));
+    h.empty("input", {{"type", "number"}, {"class", "field"}, {"id", fieldId("fee")}, {"name", "fee"},
+                      {"value", f.fee}, {"min", "0"}, {"step", "1"}, flag("required"), {"hx-post", kField},
+                      {"hx-vals", hxVals("id", f.id)}});
+    h.close("div");
+    h.open("div", {{"class", "currency-col"}});
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("currency")}}, t.get("currencyUnit"));
+    ui::renderCurrencySelect(h, "currency", f.currency,
+                             {{"class", "field"}, {"id", fieldId("currency")}, {"hx-post", kField},
+                              {"hx-vals", hxVals("id", f.id)}});
+    h.close("div");
+    h.close("div");
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("notes")}}, t.get("sessionNotesLabel"));
+    // The notes take the focus: a booking just marked as held opens here.
+    h.leaf("textarea", {{"class", "field"}, {"id", fieldId("notes")}, {"name", "notes"}, {"rows", "8"},
+                        {"placeholder", t.get("notesPlaceholder")}, {"hx-post", kField},
+                        {"hx-vals", hxVals("id", f.id)}, {"hx-trigger", "input changed delay:400ms, change"},
+                        flag("autofocus")},
+           f.notes);
+    h.leaf("label", {{"class", "field-label"}, {"for", fieldId("focus")}}, t.get("nextSessionReminder"));
+    h.leaf("textarea", {{"class", "field"}, {"id", fieldId("focus")}, {"name", "focus"}, {"rows", "2"},
+                        {"placeholder", t.get("reminderPlaceholder")}, {"hx-post", kField},
+                        {"hx-vals", hxVals("id", f.id)}, {"hx-trigger", "input changed delay:400ms, change"}},
+           f.focus);
+    h.open("div", {{"class", "session-edit-buttons"}});
+    h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost"}, {"hx-post", "/act/journal/edit-cancel"}},
+           t.get("cancel"));
+    h.open("button", {{"type", "submit"}, {"class", "btn btn-primary"}});
+    ui::icon(h, Icon::Check);
+    h.text(t.get("saveChanges"));
+    h.close("button");
+    h.close("div");
+    h.close("form");
+}
+
+void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const JournalState& st,
+                        store::CalendarDate today) {
+    const BookingState booking = bookingState(s, today);
+    const bool logged = booking == BookingState::Logged;
+    std::string itemClass = "timeline-item";
+    if (!logged) itemClass += " is-booking";
+    h.open("li", {{"class", itemClass}, {"data-session", s.id}});
     h.leaf("span", {{"class", "timeline-marker"}, {"aria-hidden", "true"}}, "");
     h.open("article", {{"class", "timeline-card notebook-card"}});
+    if (logged && st.edit.id == s.id) {
+        renderEditForm(h, st.edit, t);
+        h.close("article");
+        h.close("li");
+        return;
+    }
     h.open("div", {{"class", "timeline-head"}});
     h.open("div", {{"class", "timeline-title"}});
     h.leaf("h4", {{"class", "serif-heading session-topic"}}, s.topic.empty() ? t.get("topicNotEntered") : s.topic);
@@ -52,6 +134,14 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
     h.close("div");
     h.close("div");
     h.open("div", {{"class", "timeline-tools"}});
+    if (booking == BookingState::Booked) {
+        h.leaf("span", {{"class", "badge badge-booked"}},
+               s.appt_status == "confirmed" ? t.get("apptConfirmed") : t.get("apptBooked"));
+    } else if (booking == BookingState::NoShow) {
+        h.leaf("span", {{"class", "badge badge-noshow"}}, t.get("apptNoShow"));
+    } else if (booking == BookingState::Due) {
+        heldButton(h, s, t.get("markHeld"), "btn-primary held-btn");
+    }
     if (!s.package_id.empty()) {
         h.open("span", {{"class", "badge badge-package"}, {"title", t.get("sessionFromPackage")}});
         extraIcon(h, ExtraIcon::Package);
@@ -60,12 +150,20 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
     } else {
         h.leaf("span", {{"class", "badge badge-fee"}}, fmt::format("{}{}", shownCurrency(s.currency), s.fee));
     }
-    // Disabled while this receipt is being produced.
-    h.open("button", {{"type", "button"}, {"class", "btn btn-icon receipt-btn"}, {"title", t.get("receiptBtn")},
-                      {"aria-label", t.get("receiptBtn")}, {"hx-post", "/act/receipts/issue"},
-                      {"hx-vals", hxVals("kind", "session", "id", s.id)}, {"hx-disabled-elt", "this"}});
-    ui::icon(h, Icon::Receipt);
-    h.close("button");
+    if (logged) {
+        // A receipt is for what was held (a booking is not yet a paid item).
+        // Disabled while this receipt is being produced.
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon receipt-btn"}, {"title", t.get("receiptBtn")},
+                          {"aria-label", t.get("receiptBtn")}, {"hx-post", "/act/receipts/issue"},
+                          {"hx-vals", hxVals("kind", "session", "id", s.id)}, {"hx-disabled-elt", "this"}});
+        ui::icon(h, Icon::Receipt);
+        h.close("button");
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon session-edit-btn"}, {"title", t.get("editSession")},
+                          {"aria-label", t.get("editSession")}, {"hx-post", "/act/journal/edit"},
+                          {"hx-vals", hxVals("id", s.id)}});
+        extraIcon(h, ExtraIcon::Pencil);
+        h.close("button");
+    }
     h.open("button", {{"type", "button"}, {"class", "btn btn-icon session-delete"}, {"title", t.get("deleteSession")},
                       {"aria-label", t.get("deleteSession")}, {"hx-post", "/act/journal/delete"},
                       {"hx-vals", hxVals("id", s.id)}, {"hx-confirm", t.get("confirmDeleteSession")}});
@@ -74,6 +172,16 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t) {
     h.close("div");
     h.close("div");
 
+    if (booking == BookingState::Overdue) {
+        // Neither held nor missed, and its day has passed.
+        h.open("div", {{"class", "held-question"}});
+        h.leaf("span", {{"class", "held-question-text"}}, t.get("apptDidTakePlace"));
+        heldButton(h, s, t.get("apptHeld"), "btn-primary held-btn");
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline noshow-btn"},
+                          {"hx-post", "/act/appointments/no-show"}, {"hx-vals", hxVals("id", s.id)}},
+               t.get("apptNoShow"));
+        h.close("div");
+    }
     if (s.notes.empty()) h.leaf("p", {{"class", "session-notes empty"}}, t.get("notWritten"));
     else h.leaf("p", {{"class", "session-notes"}}, s.notes);  // line breaks kept by white-space: pre-wrap
 
@@ -151,9 +259,42 @@ void renderSessionTimeline(Html& h, const workspace::WorkspaceState& s, const ui
         h.close("div");
         return;
     }
+    const auto& st = s.slice<JournalState>();
+    const store::CalendarDate today = s.clock.localToday();
     h.open("ol", {{"class", "timeline"}, {"id", "session-timeline"}});
-    for (const auto& row : card.sessions) renderSessionEntry(h, sessionFromRow(row), t);
+    for (const auto& row : card.sessions) renderSessionEntry(h, sessionFromRow(row), t, st, today);
     h.close("ol");
+}
+
+void renderBookingMatchDialog(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {
+    const auto& st = s.slice<JournalState>();
+    const auto& card = s.slice<workspace::SelectedClient>();
+    if (!st.bookingMatch || !card.client) return;
+    std::optional<Session> booking;
+    for (const auto& row : card.sessions)
+        if (row.text("id") == *st.bookingMatch) booking = sessionFromRow(row);
+    if (!booking) return;
+    ui::DialogModel m;
+    m.id = std::string(kBookingMatchDialog);
+    m.title = std::string(t.get("bookingMatchTitle"));
+    m.widthClass = "dialog-narrow";
+    ui::renderDialog(h, m, t, [&] {
+        std::string when = longDate(booking->session_date, t);
+        if (!booking->session_time.empty()) when += " · " + booking->session_time;
+        h.leaf("p", {{"class", "booking-match-text"}},
+               t.fill("bookingMatchText", {{"name", card.client->text("name")}, {"date", when}}));
+        if (!booking->topic.empty()) h.leaf("p", {{"class", "booking-match-topic"}}, booking->topic);
+        h.open("div", {{"class", "booking-match-buttons"}});
+        h.open("button", {{"type", "button"}, {"class", "btn btn-primary"}, {"hx-post", "/act/journal/add"},
+                          {"hx-vals", hxVals("booking", booking->id)}, {"hx-disabled-elt", "this"}});
+        ui::icon(h, Icon::Check);
+        h.text(t.get("bookingMatchYes"));
+        h.close("button");
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"hx-post", "/act/journal/add"},
+                          {"hx-vals", hxVals("booking", "separate")}, {"hx-disabled-elt", "this"}},
+               t.get("bookingMatchNo"));
+        h.close("div");
+    });
 }
 
 void renderSessionForm(Html& h, const workspace::WorkspaceState& s, const ui::Texts& t) {

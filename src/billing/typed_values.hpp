@@ -19,6 +19,14 @@ inline void requireJournalValues(const ui::Texts& t, const JournalForm& f) {
     if (!f.currency.empty()) workspace::requireListedCurrency(t, "currency", f.currency);
 }
 
+inline void requireEditValues(const ui::Texts& t, const SessionEditForm& f) {
+    workspace::requireIsoDate(t, "date", f.date, workspace::kFirstRecordYear, workspace::kLastRecordYear);
+    if (!f.time.empty()) workspace::requireClockTime(t, "time", f.time);
+    workspace::requireFilled(t, "topic", f.topic);
+    workspace::requireWholeNumber(t, "fee", f.fee, 0, workspace::kMaxStoredInteger);
+    if (!f.currency.empty()) workspace::requireListedCurrency(t, "currency", f.currency);
+}
+
 inline void requireSellValues(const ui::Texts& t, const SellForm& f) {
     workspace::requireFilled(t, "name", f.name);
     workspace::requireWholeNumber(t, "sessions", f.sessions, 1, workspace::kMaxStoredInteger);

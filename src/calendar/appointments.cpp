@@ -1,6 +1,7 @@
 #include "calendar/appointments.hpp"
 
 #include "money/amounts.hpp"
+#include "billing/journal.hpp"
 #include "billing/text.hpp"
 #include "ui/inline_texts.hpp"
 
@@ -126,6 +127,26 @@ std::vector<UpcomingAppointment> upcomingAppointments(std::span<const billing::S
         out.push_back(std::move(a));
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+    return out;
+}
+
+std::vector<UpcomingAppointment> overdueAppointments(std::span<const billing::Session> sessions,
+                                                     store::CalendarDate today) {
+    std::vector<UpcomingAppointment> out;
+    for (const auto& s : sessions) {
+        if (billing::bookingState(s, today) != billing::BookingState::Overdue) continue;
+        UpcomingAppointment a;
+        a.id = s.id;
+        a.clientId = s.client_id;
+        a.clientName = s.client_name;
+        a.ms = s.session_date.utcMillis();
+        a.dateStr = s.session_date.iso();
+        a.time = s.session_time;
+        a.status = s.appt_status;
+        a.when = "overdue";
+        out.push_back(std::move(a));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
     return out;
 }
 

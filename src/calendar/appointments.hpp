@@ -76,6 +76,12 @@ struct UpcomingAppointment {
 std::vector<UpcomingAppointment> upcomingAppointments(std::span<const billing::Session> sessions,
                                                       std::int64_t nowMs);
 
+// Bookings (scheduled or confirmed) whose day lies before `today` (the
+// astrologer's local date) and that were neither held nor missed: the panel
+// asks "Did this session take place?". Most recent first; `when` "overdue".
+std::vector<UpcomingAppointment> overdueAppointments(std::span<const billing::Session> sessions,
+                                                     store::CalendarDate today);
+
 // Appointment statuses only move forward: scheduled → confirmed,
 // scheduled → no_show, confirmed → no_show.
 bool canMoveTo(std::string_view from, std::string_view to);

@@ -48,6 +48,31 @@ std::vector<billing::Session> sessionsBetween(const workspace::WorkspaceState& s
     return out;
 }
 
+// The open bookings dated before `today`: only rows still scheduled or
+// confirmed are copied (the status is looked at first).
+std::vector<billing::Session> openBookingsBefore(const workspace::WorkspaceState& s, store::CalendarDate today) {
+    std::vector<billing::Session> out;
+    for (const auto& r : s.slice<workspace::WorkspaceData>().sessions) {
+        const std::string status = r.text("appt_status");
+        if (status != "scheduled" && status != "confirmed") continue;
+        const auto d = r.optDate("session_date");
+        if (d && *d < today) out.push_back(billing::sessionFromRow(r));
+    }
+    return out;
+}
+
+// "Mark as held" / "Held": the booking becomes the logged session; the
+// dialog the button sits in closes so that the client's card shows.
+void heldButton(Html& h, const billing::Session& s, std::string_view label, std::string_view closeDialog) {
+    h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-primary held-btn"},
+                      {"hx-post", "/act/journal/held"},
+                      {"hx-vals", closeDialog.empty() ? hxVals("id", s.id) : hxVals("id", s.id, "close", closeDialog)},
+                      {"hx-disabled-elt", "this"}});
+    ui::icon(h, Icon::Check);
+    h.text(label);
+    h.close("button");
+}
+
 void renderDaySession(Html& h, const billing::Session& s, const workspace::WorkspaceState& ws, const ui::Texts& t) {
     std::string name = s.client_name;
     if (name.empty())
@@ -66,7 +91,20 @@ void renderDaySession(Html& h, const billing::Session& s, const workspace::Works
     h.close("div");
     if (!s.topic.empty()) h.leaf("div", {{"class", "day-session-topic"}}, fmt::format("{} {}", t.get("topicLabel"), s.topic));
     if (!s.notes.empty()) h.leaf("p", {{"class", "day-session-notes"}}, "\u201C" + s.notes + "\u201D");
+    const auto booking = billing::bookingState(s, ws.clock.localToday());
+    if (booking == billing::BookingState::Overdue) {
+        h.open("div", {{"class", "held-question"}});
+        h.leaf("span", {{"class", "held-question-text"}}, t.get("apptDidTakePlace"));
+        heldButton(h, s, t.get("apptHeld"), kDayDialog);
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline noshow-btn"},
+                          {"hx-post", "/act/appointments/no-show"}, {"hx-vals", hxVals("id", s.id)}},
+               t.get("apptNoShow"));
+        h.close("div");
+    } else if (booking == billing::BookingState::NoShow) {
+        h.leaf("span", {{"class", "badge badge-noshow"}}, t.get("apptNoShow"));
+    }
     h.open("div", {{"class", "day-session-tools"}});
+    if (booking == billing::BookingState::Due) heldButton(h, s, t.get("markHeld"), kDayDialog);
     h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-ghost"}, {"hx-post", "/act/journal/delete"},
                       {"hx-vals", hxVals("id", s.id)}, {"hx-confirm", t.get("confirmDeleteSession")}});
     ui::icon(h, Icon::Trash);
@@ -218,14 +256,47 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
     const std::int64_t todayDays = now >= 0 ? now / 86'400'000 : (now - 86'399'999) / 86'400'000;
     const auto sessions = sessionsBetween(s, store::CalendarDate::fromDaysSinceEpoch(todayDays - 1),
                                           store::CalendarDate::fromDaysSinceEpoch(todayDays + 31));
-    const auto list = upcomingAppointments(sessions, now);
-    if (list.empty()) return;
+    const store::CalendarDate localToday = s.clock.localToday();
+    // A day before the local date is asked about below, never listed twice
+    // (east of UTC the UTC date can still be the day before).
+    auto list = upcomingAppointments(sessions, now);
+    std::erase_if(list, [&](const UpcomingAppointment& a) {
+        const auto d = store::CalendarDate::parse(a.dateStr);
+        return d && *d < localToday;
+    });
+    const auto overdue = overdueAppointments(openBookingsBefore(s, localToday), localToday);
+    if (list.empty() && overdue.empty()) return;
     h.open("section", {{"class", "appointments-panel notebook-card"}, {"id", "upcoming-appointments"}});
     h.open("h3", {{"class", "serif-heading panel-title"}});
     ui::icon(h, Icon::Calendar);
     h.text(t.get("apptTitle"));
     h.leaf("span", {{"class", "pill"}}, std::to_string(list.size()));
     h.close("h3");
+    if (!overdue.empty()) {
+        // Bookings whose day has passed, neither held nor missed.
+        h.open("ul", {{"class", "appointment-list overdue-list"}});
+        for (const auto& a : overdue) {
+            const auto date = store::CalendarDate::parse(a.dateStr).value_or(store::CalendarDate{});
+            h.open("li", {{"class", "appointment-row is-overdue"}, {"data-appointment", a.id}});
+            h.leaf("span", {{"class", "appt-chip when-overdue"}}, formatStored(date, i18n::DateFormat::DayShortMonth, t));
+            h.open("div", {{"class", "appt-main"}});
+            h.leaf("button", {{"type", "button"}, {"class", "btn btn-link appt-client"}, {"hx-post", "/act/client/open"},
+                              {"hx-vals", hxVals("id", a.clientId)}},
+                   a.clientName);
+            h.leaf("div", {{"class", "appt-when held-question-text"}}, t.get("apptDidTakePlace"));
+            h.close("div");
+            h.open("div", {{"class", "appt-tools"}});
+            billing::Session row;
+            row.id = a.id;
+            heldButton(h, row, t.get("apptHeld"), {});
+            h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline noshow-btn"},
+                              {"hx-post", "/act/appointments/no-show"}, {"hx-vals", hxVals("id", a.id)}},
+                   t.get("apptNoShow"));
+            h.close("div");
+            h.close("li");
+        }
+        h.close("ul");
+    }
     h.open("ul", {{"class", "appointment-list"}});
     for (const auto& a : list) {
         const auto date = store::CalendarDate::parse(a.dateStr).value_or(store::CalendarDate{});
@@ -249,6 +320,11 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
         h.close("div");
         h.close("div");
         h.open("div", {{"class", "appt-tools"}});
+        if (!(localToday < date)) {
+            billing::Session row;
+            row.id = a.id;
+            heldButton(h, row, t.get("markHeld"), {});
+        }
         // The pre-session brief (AI): disabled and spinning while it runs.
         h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-brief"}, {"title", t.get("briefBtn")},
                           {"aria-label", t.get("briefBtn")}, {"hx-post", "/act/appointments/brief"},

@@ -7,6 +7,7 @@
 #include "ui/inline_texts.hpp"
 #include "clients/client_list.hpp"
 #include "clients/clients_feature.hpp"
+#include "clients/atlas_places.hpp"
 #include "workspace/field_checks.hpp"
 
 #include <fmt/format.h>
@@ -64,10 +65,15 @@ struct ClientsFeature {
     ClientsWiring wiring;
     const ActionRegistry* registry = nullptr;
 
-    std::vector<store::PlaceResult> search(const std::string& text, const std::string& language) const {
+    // The birthplace search and the silent lookup: the atlas on this
+    // computer unless the settings choose the online geocoder.
+    std::vector<store::PlaceResult> search(const std::string& text, const std::string& language, bool online) const {
+        if (!online) return wiring.atlasSearch ? wiring.atlasSearch(text, language)
+                                               : store::atlasSearchPlaces(text, language);
         if (wiring.search) return wiring.search(text, language);
         return store::searchPlaces(text, language);
     }
+    const store::PlaceLookup& lookup(bool online) const { return online ? wiring.lookup : wiring.atlasLookup; }
     // Another feature's route (chart/open, outreach/compose …), when registered.
     bool dispatch(ActionContext& cx, std::string_view area, std::string_view action, const Fields& fields) const {
         return sl::workspace::dispatch(*registry, cx, area, action, fields);
@@ -165,11 +171,13 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
     store::ClientForm values;
     std::optional<store::Row> stored;
     bool missing = false;
+    bool online = false;
     cx.edit([&](WorkspaceState& s) {
         auto& form = formNamed(s, name);
         applyFields(form, cx.form);
         values = formToSave(form);
         stored = form.editing;
+        online = s.settings.onlineGeocoder;
         if (!store::hasMandatoryFields(values)) {
             missing = true;
             cx.alert(std::string(ui::inlineText(s.texts, ui::InlineText::MandatoryFields)));
@@ -194,9 +202,9 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
     bool ok = false;
     if (name == "edit") {
         if (!stored) throw BadRequest("no client to edit");
-        ok = store::updateClient(*db, *stored, values, f.wiring.lookup).has_value();
+        ok = store::updateClient(*db, *stored, values, f.lookup(online)).has_value();
     } else {
-        ok = store::createClient(*db, values, f.wiring.lookup).has_value();
+        ok = store::createClient(*db, values, f.lookup(online)).has_value();
     }
     cx.edit([&](WorkspaceState& s) {
         if (!ok) return;  // logged; the form stays open with its values
@@ -234,7 +242,9 @@ void typePlace(const ClientsFeature& f, ActionContext& cx) {
     const std::string text = cx.form.get("place");
     std::optional<std::uint64_t> sequence;
     std::string language;
+    bool online = false;
     cx.edit([&](WorkspaceState& s) {
+        online = s.settings.onlineGeocoder;
         if (cx.form.has("form")) applyFields(formNamed(s, cx.form.get("form")), cx.form, false);
         PlaceSearch* p = placeFieldNamed(s, field);
         if (!p) throw BadRequest("unknown place field");
@@ -244,7 +254,7 @@ void typePlace(const ClientsFeature& f, ActionContext& cx) {
         language = s.texts.code();
     });
     if (sequence) {
-        auto results = f.search(store::trimmed(text), language);
+        auto results = f.search(store::trimmed(text), language, online);
         cx.edit([&](WorkspaceState& s) {
             if (PlaceSearch* p = placeFieldNamed(s, field)) placeAnswered(*p, *sequence, std::move(results));
         });
@@ -462,14 +472,16 @@ void openWhatsApp(ActionContext& cx) {
 void resolveAllLocations(const ClientsFeature& f, ActionContext& cx) {
     store::Database* db = cx.database();
     bool already = false;
+    bool online = false;
     cx.edit([&](WorkspaceState& s) {
+        online = s.settings.onlineGeocoder;
         auto& r = s.slice<ResolveState>();
         already = r.running;
         r.running = true;
     });
     if (already || !db) return cx.noRerender();
     // One lookup after another, outside the lock.
-    auto result = store::resolveClientLocations(*db, f.wiring.lookup);
+    auto result = store::resolveClientLocations(*db, f.lookup(online));
     cx.edit([&](WorkspaceState& s) {
         s.slice<ResolveState>().running = false;
         if (!result) return;

@@ -17,6 +17,7 @@
 // outreach/compose, backup/demo); until then they do nothing.
 #include "ui/links.hpp"
 #include "clients/geocoding.hpp"
+#include "clients/atlas_places.hpp"
 #include "clients/birthdays.hpp"
 #include "clients/client.hpp"
 #include "clients/client_card.hpp"
@@ -33,10 +34,15 @@
 namespace sl::workspace {
 
 struct ClientsWiring {
-    // The silent one-result lookup (default: the geocoding service).
+    // The silent one-result lookup and the interactive search through the
+    // online geocoder, used when the settings choose it (default: the
+    // geocoding service, 8 results).
     store::PlaceLookup lookup = store::defaultPlaceLookup();
-    // The interactive search (default: the geocoding service, 8 results).
     std::function<std::vector<store::PlaceResult>(const std::string& text, const std::string& language)> search;
+    // The same over the offline atlas, the default choice (tests may pass
+    // their own).
+    store::PlaceLookup atlasLookup = [](std::string_view text) { return store::atlasLookupPlace(text); };
+    std::function<std::vector<store::PlaceResult>(const std::string& text, const std::string& language)> atlasSearch;
     ProfectionAt profection;
 };
 

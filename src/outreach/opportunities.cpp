@@ -50,7 +50,9 @@ std::unordered_map<std::string_view, ClientValue> valuesByClient(const std::vect
     tallies.reserve(packages.size() + sessions.size() / 4 + 16);
     for (const auto& s : sessions) {
         Tally& t = tallies[s.clientId];
-        if (!s.fromPackage && s.fee) t.ltv += static_cast<double>(*s.fee);
+        // Lifetime value counts what was earned: not a package's sessions
+        // (the package's price counts) and not appointments.
+        if (!s.fromPackage && !s.appointment && s.fee) t.ltv += static_cast<double>(*s.fee);
         t.count(s.currency);
     }
     for (const auto& p : packages) {

@@ -262,10 +262,12 @@ void renderPrivacy(Html& h, const WorkspaceState& s, const ui::Texts& t) {
             auto ul = h.scoped("ul", {{"class", "privacy-points"}});
             h.leaf("li", {}, t.get("privacyPoint1"));
             h.leaf("li", {}, t.get("privacyPoint2"));
-            h.leaf("li", {}, t.get("privacyPoint3"));
+            // Which birthplace search is in use decides what leaves the computer.
+            h.leaf("li", {}, t.get(s.settings.onlineGeocoder ? "privacyPoint3" : "privacyPointAtlas"));
         }
         ai::renderWhatAiSends(h, s, t);
-        const std::string assurance = t.fill("privacyClientAssurance",
+        const std::string assurance = t.fill(s.settings.onlineGeocoder ? "privacyClientAssurance"
+                                                                       : "privacyClientAssuranceAtlas",
                                               {{"astrologer", signatureFor(s.settings.astrologerName, t.code())}});
         h.leaf("blockquote", {{"class", "privacy-assurance"}}, "\u201C" + assurance + "\u201D");
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"data-copy-text", assurance},

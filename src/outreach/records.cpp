@@ -49,9 +49,9 @@ std::string textIn(const store::Value* v) {
 
 // The session fields, found once per row layout.
 struct SessionFields {
-    enum { Id, Client, Date, Topic, Focus, Fee, Currency, Package };
-    store::ColumnPlaces<8> at{{"id", "client_id", "session_date", "topic", "next_session_focus", "fee", "currency",
-                               "package_id"}};
+    enum { Id, Client, Date, Topic, Focus, Fee, Currency, Package, Appt };
+    store::ColumnPlaces<9> at{{"id", "client_id", "session_date", "topic", "next_session_focus", "fee", "currency",
+                               "package_id", "appt_status"}};
 
     OutreachSession read(const store::Row& row) {
         OutreachSession s;
@@ -64,6 +64,7 @@ struct SessionFields {
             s.fee = static_cast<std::int64_t>(f->asNumber());
         s.currency = textIn(at.field(row, Currency));
         s.fromPackage = !textIn(at.field(row, Package)).empty();
+        s.appointment = !textIn(at.field(row, Appt)).empty();
         return s;
     }
     // Whether the row's field `k` is this text, compared in place.
@@ -86,6 +87,7 @@ OutreachSession sessionFromRow(const store::Row& row) {
     if (auto f = numberOf(row, "fee")) s.fee = static_cast<std::int64_t>(*f);
     s.currency = textOf(row, "currency");
     s.fromPackage = !textOf(row, "package_id").empty();
+    s.appointment = !textOf(row, "appt_status").empty();
     return s;
 }
 

@@ -37,6 +37,7 @@ struct OutreachSession {
     std::optional<std::int64_t> fee;  // nullopt: no fee stored
     std::string currency;             // "" when none is stored
     bool fromPackage = false;         // package_id set: the fee counts as 0
+    bool appointment = false;         // appt_status set (booked, confirmed, no-show): nothing earned yet
 };
 
 struct OutreachPackage {

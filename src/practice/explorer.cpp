@@ -153,7 +153,8 @@ std::string annualRevenueTextFromRows(const store::Rows& sessionRows, const stor
     std::vector<billing::Session> sessions;
     if (!sessionRows.empty()) {
         Columns col(sessionRows.front());
-        const int date = col("session_date"), fee = col("fee"), currency = col("currency"), package = col("package_id");
+        const int date = col("session_date"), fee = col("fee"), currency = col("currency"),
+                  package = col("package_id"), appt = col("appt_status");
         for (const auto& row : sessionRows) {
             auto d = dateAt(row, date);
             if (!d || d->year != year) continue;
@@ -161,6 +162,7 @@ std::string annualRevenueTextFromRows(const store::Rows& sessionRows, const stor
             s.session_date = *d;
             s.fee = integerAt(row, fee);
             s.package_id = textAt(row, package);
+            s.appt_status = textAt(row, appt);
             if (itemRevenue(s) == 0) continue;
             s.currency = textAt(row, currency);
             sessions.push_back(std::move(s));

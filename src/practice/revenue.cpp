@@ -29,7 +29,7 @@ std::string localeOr(std::string_view numberLocale) {
 }  // namespace
 
 std::int64_t itemRevenue(const billing::Session& session) {
-    return session.package_id.empty() ? session.fee : 0;
+    return session.package_id.empty() && session.appt_status.empty() ? session.fee : 0;
 }
 
 std::int64_t itemRevenue(const billing::Package& package) { return package.price; }
@@ -170,7 +170,9 @@ PracticeHealth computePracticeHealth(std::span<const billing::Session> sessions,
         if (inC && inMonth(s.session_date)) month += static_cast<double>(itemRevenue(s));
         auto& f = byClient[s.client_id];
         f.latestMs = std::max(f.latestMs, s.session_date.utcMillis());
-        if (inC && s.fee > 0 && s.package_id.empty()) {
+        // The average paid session: logged, paid sessions only (what an
+        // appointment was booked at is not yet earned).
+        if (inC && itemRevenue(s) > 0) {
             sum += static_cast<double>(s.fee);
             ++count;
             f.sum += static_cast<double>(s.fee);

@@ -15,8 +15,11 @@
 
 namespace sl::practice {
 
-// What an item earns: a session its fee unless it draws down a package (then
-// 0); a package its price, in the month of its purchase date.
+// What an item earns: a logged session its fee unless it draws down a
+// package (then 0); a package its price, in the month of its purchase date.
+// An appointment (booked, confirmed or no-show: `appt_status` set) has earned
+// nothing yet -- it becomes revenue once it is marked as held, and never by
+// being booked, so a booking and the session it turns into cannot count twice.
 std::int64_t itemRevenue(const billing::Session& session);
 std::int64_t itemRevenue(const billing::Package& package);
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 namespace sl::store {
@@ -110,6 +111,7 @@ Preferences parsePreferences(const PreferenceEntries& entries) {
     }
 
     if (auto v = text(entries, prefkey::houseSystem); v && oneOf(*v, kHouseSystems)) p.houseSystem = *v;
+    if (auto v = text(entries, prefkey::geocoder); v && (*v == "atlas" || *v == "online")) p.geocoder = *v;
     if (auto v = text(entries, prefkey::aiSendUnseen); v && (*v == "true" || *v == "false")) p.aiSendUnseen = *v == "true";
     if (auto v = text(entries, prefkey::aiLeaveNamesOut); v && (*v == "true" || *v == "false"))
         p.aiLeaveNamesOut = *v == "true";
@@ -222,31 +224,130 @@ std::expected<void, std::string> writeFileAtomically(const fs::path& path, std::
 
 namespace {
 
+// Our own keys with text values; the service key never lives in the file.
+void keepEntry(PreferenceEntries& entries, const std::string& key, const json& value) {
+    if (!key.starts_with("starledger-") || key == prefkey::geminiApiKey || !value.is_string()) return;
+    entries[key] = value.get<std::string>();
+}
+
+// `s` with every byte that does not begin a well-formed UTF-8 sequence
+// replaced by U+FFFD.
+std::string validUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (ok && len == 2) ok = b >= 0xC2;
+        if (ok && len == 3) {
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = !(b == 0xE0 && c1 < 0xA0) && !(b == 0xED && c1 >= 0xA0);
+        }
+        if (ok && len == 4) {
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = b <= 0xF4 && !(b == 0xF0 && c1 < 0x90) && !(b == 0xF4 && c1 >= 0x90);
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The end (one past the closing quote) of the JSON string starting at `at`,
+// or npos when it is cut off.
+std::size_t stringEnd(std::string_view s, std::size_t at) {
+    for (std::size_t i = at + 1; i < s.size(); ++i) {
+        if (s[i] == '\\') ++i;
+        else if (s[i] == '"') return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+PreferenceEntries salvagePreferenceEntries(std::string_view raw) {
+    const std::string text = validUtf8(raw);
+    PreferenceEntries entries;
+    json whole = json::parse(text, nullptr, false);
+    if (whole.is_object()) {
+        for (const auto& [key, value] : whole.items()) keepEntry(entries, key, value);
+        return entries;
+    }
+    const std::string_view s(text);
+    auto skip = [&](std::size_t i) {
+        while (i < s.size() && std::strchr(" \t\r\n", s[i]) && s[i] != '\0') ++i;
+        return i;
+    };
+    auto readString = [&](std::size_t& i) -> std::optional<std::string> {
+        if (i >= s.size() || s[i] != '"') return std::nullopt;
+        const auto end = stringEnd(s, i);
+        if (end == std::string_view::npos) return std::nullopt;
+        json j = json::parse(s.substr(i, end - i), nullptr, false);
+        if (!j.is_string()) return std::nullopt;
+        i = end;
+        return j.get<std::string>();
+    };
+    std::size_t i = skip(0);
+    if (i >= s.size() || s[i] != '{') return entries;
+    for (i = skip(i + 1); i < s.size();) {
+        auto key = readString(i);
+        if (!key) break;
+        i = skip(i);
+        if (i >= s.size() || s[i] != ':') break;
+        i = skip(i + 1);
+        auto value = readString(i);
+        if (!value) break;
+        keepEntry(entries, *key, json(*value));
+        i = skip(i);
+        if (i >= s.size() || s[i] != ',') break;
+        i = skip(i + 1);
+    }
+    return entries;
+}
+
+namespace {
+
+// The local date as YYYY-MM-DD, for the name the unreadable file is kept under.
+std::string localDateText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
 // The entries of the file; none when it does not exist. Whatever else is wrong
 // (a folder in its place, no permission, not JSON) is an error saying why.
-std::expected<PreferenceEntries, std::string> readPreferenceFile(const fs::path& path) {
+std::expected<PreferenceEntries, std::string> readPreferenceFile(const fs::path& path, std::string* content = nullptr) {
     std::error_code ec;
     const auto status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) return PreferenceEntries{};
     if (ec) return std::unexpected(ec.message());
     if (status.type() != fs::file_type::regular) return std::unexpected(std::string("not a regular file"));
-    std::string content;
+    std::string text;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(std::string(std::strerror(errno)));
     try {
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }
     if (in.bad()) return std::unexpected(std::string("read error"));
-    json j = json::parse(content, nullptr, false);
-    if (!j.is_object()) return std::unexpected(std::string("not a JSON object"));
-    PreferenceEntries entries;
-    for (const auto& [key, value] : j.items()) {
-        // Only our own keys, only text values; the service key never lives here.
-        if (!key.starts_with("starledger-") || key == prefkey::geminiApiKey || !value.is_string()) continue;
-        entries[key] = value.get<std::string>();
+    json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        if (content) *content = std::move(text);
+        return std::unexpected(std::string("not a JSON object"));
     }
+    PreferenceEntries entries;
+    for (const auto& [key, value] : j.items()) keepEntry(entries, key, value);
     return entries;
 }
 
@@ -255,9 +356,31 @@ std::expected<PreferenceEntries, std::string> readPreferenceFile(const fs::path&
 PreferenceStore::PreferenceStore(fs::path dataDir) : m_path(std::move(dataDir) / "preferences.json") {
     // The program starts with the defaults whatever is wrong with the file,
     // and says why.
-    auto entries = readPreferenceFile(m_path);
-    if (entries) m_entries = std::move(*entries);
-    else logError("Preferences unreadable, using the defaults:", fmt::format("{}: {}", m_path.string(), entries.error()));
+    std::string content;
+    auto entries = readPreferenceFile(m_path, &content);
+    if (entries) {
+        m_entries = std::move(*entries);
+        return;
+    }
+    if (content.empty() && !fs::is_regular_file(m_path)) {
+        logError("Preferences unreadable, using the defaults:", fmt::format("{}: {}", m_path.string(), entries.error()));
+        return;
+    }
+    // A damaged file: kept as it was under a name of its own, never replaced.
+    m_entries = salvagePreferenceEntries(content);
+    const std::string base = m_path.string() + ".bad-" + localDateText();
+    fs::path keptAs = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(keptAs, ec) && n < 1000; ++n) keptAs = base + "-" + std::to_string(n);
+    if (auto copied = writeFileAtomically(keptAs, content); !copied) {
+        // Without a copy the damaged file itself stays: nothing is written over it.
+        logError("Preferences unreadable and could not be kept aside:", copied.error());
+        m_readOnly = true;
+    }
+    m_recovery = Recovery{keptAs, m_entries.size()};
+    logError("Preferences unreadable, what could be read is kept:",
+             fmt::format("{}: {}; {} entries read; the file is kept as {}", m_path.string(), entries.error(),
+                         m_entries.size(), keptAs.string()));
 }
 
 std::expected<void, std::string> PreferenceStore::write(
@@ -266,6 +389,7 @@ std::expected<void, std::string> PreferenceStore::write(
         if (key == prefkey::geminiApiKey) continue;  // a secret: keyring only
         m_entries[std::string(key)] = value;
     }
+    if (m_readOnly) return std::unexpected("the unreadable " + m_path.string() + " could not be kept aside, so it is not replaced");
     json j = json::object();
     for (const auto& [key, value] : m_entries) j[key] = value;
     // Invalid UTF-8 in a typed value is written as U+FFFD instead of
@@ -279,6 +403,10 @@ std::expected<void, std::string> PreferenceStore::storeLang(std::string_view cod
 
 std::expected<void, std::string> PreferenceStore::storeHouseSystem(std::string_view system) {
     return write({{prefkey::houseSystem, std::string(system)}});
+}
+
+std::expected<void, std::string> PreferenceStore::storeGeocoder(std::string_view geocoder) {
+    return write({{prefkey::geocoder, std::string(geocoder)}});
 }
 
 std::expected<void, std::string> PreferenceStore::storeAiPrivacy(bool sendUnseen, bool leaveNamesOut) {

@@ -32,6 +32,8 @@ inline constexpr std::string_view astrologerName = "starledger-astrologer-name";
 inline constexpr std::string_view taxConfig = "starledger-tax-config";
 inline constexpr std::string_view monthlyTarget = "starledger-monthly-target";
 inline constexpr std::string_view houseSystem = "starledger-house-system";
+// Where the birthplace search looks: "atlas" (on this computer) or "online".
+inline constexpr std::string_view geocoder = "starledger-geocoder";
 inline constexpr std::string_view aspectOrbs = "starledger-aspect-orbs";
 inline constexpr std::string_view dismissedOps = "starledger-dismissed-ops";
 // AI privacy: "true"/"false". Absent leave-names-out: on for a new
@@ -94,6 +96,7 @@ struct Preferences {
     TaxConfig taxConfig;
     MonthlyTarget monthlyTarget;
     std::string houseSystem = "placidus";
+    std::string geocoder = "atlas";  // "atlas" | "online"
     AspectOrbs aspectOrbs = defaultAspectOrbs();
     DismissedOps dismissedOps;
     bool aiSendUnseen = false;
@@ -134,6 +137,16 @@ public:
     // log line "Preferences unreadable, using the defaults:".
     explicit PreferenceStore(std::filesystem::path dataDir);
 
+    // A file that exists but cannot be read whole (cut short, a byte that is
+    // not UTF-8, not JSON) is never overwritten: it is kept beside it as
+    // preferences.json.bad-<YYYY-MM-DD>, every entry that can still be read
+    // is read from it, and later writes store those plus what changes.
+    struct Recovery {
+        std::filesystem::path keptAs;  // the unreadable file, as it was
+        std::size_t entriesRead = 0;
+    };
+    const std::optional<Recovery>& recovery() const { return m_recovery; }
+
     const PreferenceEntries& entries() const { return m_entries; }
     Preferences read() const { return parsePreferences(m_entries); }
 
@@ -146,6 +159,7 @@ public:
     // The immediate writes.
     std::expected<void, std::string> storeLang(std::string_view code);
     std::expected<void, std::string> storeHouseSystem(std::string_view system);
+    std::expected<void, std::string> storeGeocoder(std::string_view geocoder);
     std::expected<void, std::string> storeAiPrivacy(bool sendUnseen, bool leaveNamesOut);
     std::expected<void, std::string> storeAspectOrbs(const AspectOrbs& orbs);
     std::expected<void, std::string> storeDismissedOps(const DismissedOps& ops);
@@ -163,7 +177,14 @@ public:
 private:
     std::filesystem::path m_path;
     PreferenceEntries m_entries;
+    std::optional<Recovery> m_recovery;
+    bool m_readOnly = false;  // a damaged file that could not be copied aside
 };
+
+// The entries that can still be read from the text of a damaged preferences
+// file: bytes that are not UTF-8 become U+FFFD, and the entries are read in
+// order up to the first one that is cut off or malformed.
+PreferenceEntries salvagePreferenceEntries(std::string_view content);
 
 // Writes `content` to `path` atomically (see PreferenceStore), mode 0600.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,

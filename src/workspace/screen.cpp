@@ -221,6 +221,12 @@ void Screen::renderApp(Html& h, const WorkspaceState& s) const {
     // back refused for a lost database server (app.js), before any redraw.
     h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},
            s.texts.get("databaseLostBanner"));
+    if (!s.preferencesKeptAs.empty()) {
+        auto notice = h.scoped("div", {{"id", "start-notice"}, {"class", "start-notice"}, {"role", "status"}});
+        h.leaf("span", {}, s.texts.fill("preferencesKeptAside", {{"file", s.preferencesKeptAs}}));
+        h.leaf("button", {{"type", "button"}, {"class", "start-notice-close"}, {"hx-post", "/act/shell/notice-close"}},
+               s.texts.get("dismiss"));
+    }
     renderSidebar(h, s);
     renderMain(h, s);
     renderDialogs(h, s);

@@ -38,6 +38,9 @@ struct Settings {
     std::string targetAmount;  // as the field shows it ("" = no target)
     std::string targetCurrency = "$";
     std::string houseSystem = "placidus";
+    // The birthplace search: the atlas on this computer unless the
+    // astrologer chooses the online geocoder.
+    bool onlineGeocoder = false;
     std::map<std::string, AspectOrb> aspectOrbs;         // only stored/edited entries
     std::map<std::string, std::string> dismissedOps;     // opportunity key -> YYYY-MM-DD
     // AI privacy: show every request before it goes (unless sendUnseen), and

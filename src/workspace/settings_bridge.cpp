@@ -61,6 +61,7 @@ Settings settingsFromPreferences(const store::Preferences& p, std::string apiKey
     if (p.monthlyTarget.amount) s.targetAmount = fmt::format("{}", *p.monthlyTarget.amount);
     s.targetCurrency = p.monthlyTarget.currency.empty() ? "$" : p.monthlyTarget.currency;
     s.houseSystem = p.houseSystem;
+    s.onlineGeocoder = p.geocoder == "online";
     for (const auto& [k, v] : p.aspectOrbs) {
         AspectOrb o{aspectOrbFor(Settings{}, k).orb, v.enabled};
         if (v.orb) o.orb = *v.orb;
@@ -81,6 +82,7 @@ SettingsStore preferenceBackedStore(store::PreferenceStore& prefs, store::ApiKey
         switch (k) {
         case SettingKey::Lang: logFailure(prefs.storeLang(s.lang)); break;
         case SettingKey::HouseSystem: logFailure(prefs.storeHouseSystem(s.houseSystem)); break;
+        case SettingKey::Geocoder: logFailure(prefs.storeGeocoder(s.onlineGeocoder ? "online" : "atlas")); break;
         case SettingKey::AspectOrbs: logFailure(prefs.storeAspectOrbs(toStore(s.aspectOrbs))); break;
         // A failed write of the dismissed map is ignored: the dismissal holds for this run.
         case SettingKey::DismissedOps: (void)prefs.storeDismissedOps(s.dismissedOps); break;

@@ -9,7 +9,7 @@
 
 namespace sl::workspace {
 
-enum class SettingKey { Lang, GeminiApiKey, GeminiModel, AstrologerName, TaxConfig, MonthlyTarget, HouseSystem, AspectOrbs, DismissedOps, AiPrivacy };
+enum class SettingKey { Lang, GeminiApiKey, GeminiModel, AstrologerName, TaxConfig, MonthlyTarget, HouseSystem, AspectOrbs, DismissedOps, AiPrivacy, Geocoder };
 
 struct SettingsStore {
     // Writes one preference entry from the current values (an atomic replace

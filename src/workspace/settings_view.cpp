@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <tuple>
 
 namespace sl::workspace {
 
@@ -120,6 +121,24 @@ void renderOrbRows(Html& h, const Settings& st, const ui::Texts& t) {
     h.close("fieldset");
 }
 
+// Where the birthplace search looks, stored at once; the note says what
+// leaves the computer with the choice in force, and the atlas's sources are
+// credited beside it.
+void renderGeocoderGroup(Html& h, const Settings& st, const ui::Texts& t) {
+    auto group = h.scoped("fieldset", {{"class", "settings-group geocoder-group"}});
+    h.leaf("legend", {{"class", "field-label"}}, t.get("geocoderLabel"));
+    for (const auto& [value, key, on] : {std::tuple{"atlas", "geocoderAtlas", !st.onlineGeocoder},
+                                         std::tuple{"online", "geocoderOnline", st.onlineGeocoder}}) {
+        auto row = h.scoped("label", {{"class", "check-row"}});
+        h.empty("input", {{"type", "radio"}, {"name", "geocoder"}, {"value", value}, flag("checked", on),
+                          {"hx-post", "/act/settings/geocoder"}});
+        h.leaf("span", {}, t.get(key));
+    }
+    h.leaf("p", {{"class", "field-note"}, {"id", "geocoder-note"}},
+           t.get(st.onlineGeocoder ? "geocoderOnlineNote" : "geocoderAtlasNote"));
+    h.leaf("p", {{"class", "field-note atlas-credits"}}, t.get("atlasCredits"));
+}
+
 void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std::function<void()>& extra) {
     const auto& st = s.settings;
     h.open("form", {{"id", "settings-form"}, {"class", "settings-panel notebook-card"}, {"autocomplete", "off"},
@@ -224,6 +243,8 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std
     ui::icon(h, Icon::Check);
     h.text(t.get("saveBtn"));
     h.close("button");
+
+    renderGeocoderGroup(h, st, t);
 
     h.open("div", {{"class", "settings-extra"}});
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block"}, {"id", "geocode-backfill"},

@@ -111,6 +111,10 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         });
     });
 
+    actions.add("shell", "notice-close", [](ActionContext& cx) {
+        cx.edit([](WorkspaceState& s) { s.preferencesKeptAs.clear(); });
+    });
+
     // ---- dialogs ---------------------------------------------------------
     actions.add("shell", "close-dialog", [&screen](ActionContext& cx) {
         auto id = cx.form.get("dialog");
@@ -176,6 +180,17 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
             write(s.settings, SettingKey::HouseSystem);
         });
         // Charts drawn from now on use it; open views redraw.
+    });
+    actions.add("settings", "geocoder", [write](ActionContext& cx) {
+        const auto v = cx.form.get("geocoder");
+        if (v != "atlas" && v != "online") throw BadRequest("unknown geocoder");
+        cx.edit([&](WorkspaceState& s) {
+            s.settings.onlineGeocoder = v == "online";
+            write(s.settings, SettingKey::Geocoder);
+        });
+        // The panel's note and the privacy texts say which is in use.
+        cx.rerender(Region::Settings);
+        cx.rerender(Region::Main);
     });
     actions.add("settings", "orb", [write](ActionContext& cx) {
         auto key = cx.form.get("aspect");

@@ -77,6 +77,11 @@ struct WorkspaceState {
         int all = 0, active = 0, passive = 0;
     } counts;
 
+    // The preferences file could not be read whole at start and was kept
+    // aside under this name (what could be read is in use): a notice at the
+    // top of the screen says so until it is closed.
+    std::string preferencesKeptAs;
+
     // Dialogs shown enlarged; a dialog leaves this set when it closes.
     std::set<std::string> enlargedDialogs;
 

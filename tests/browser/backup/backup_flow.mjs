@@ -63,9 +63,11 @@ try {
   await download.saveAs(exported);
   const text = fs.readFileSync(exported, "utf8");
   const backup = JSON.parse(text);
-  check(JSON.stringify(Object.keys(backup)) ===
-        JSON.stringify(["exportedAt", "version", "clients", "sessions", "alerts", "packages"]),
-        "export: the keys in order");
+  check(JSON.stringify(Object.keys(backup).slice(0, 6)) ===
+        JSON.stringify(["exportedAt", "version", "clients", "sessions", "alerts", "packages"]) &&
+        Object.keys(backup).slice(6).every((k) => k === "aiRequests" || k === "preferences"),
+        "export: the keys in order (" + Object.keys(backup) + ")");
+  check(!text.includes("starledger-gemini-api-key"), "export: the settings travel, never the AI key");
   check(backup.version === "1.1" && backup.clients.length === 3 && backup.sessions.length === 4,
         "export: version 1.1, three clients, four sessions");
   check(text.startsWith('{\n  "exportedAt": "'), "export: two-space indent");
@@ -80,32 +82,36 @@ try {
   check(refused && refused.type === "alert" && /nothing was changed/.test(refused.text),
         "a cut-off file: an alert that nothing was changed (" + (refused && refused.text) + ")");
   await page.waitForTimeout(300);
-  check(dialogs.length === before + 1, "a cut-off file: no confirmation asked");
+  check(dialogs.length === before + 1 && !(await page.locator("#dialog-backup-import").count()),
+        "a cut-off file: no import window");
   check((await rows()) === 3, "a cut-off file: the list is unchanged");
 
   // ---- Import of the exported file, answered "no" -----------------------------
   // Open a card first: a restore returns to the dashboard.
   await page.locator(".client-rows > li").first().click();
-  answers.push(false);
   const beforeNo = dialogs.length;
   await page.setInputFiles("#backup-file", exported);
-  const asked = await nextDialog(beforeNo + 1);
-  check(asked && asked.type === "confirm" &&
-        asked.text === "All existing data will be wiped and replaced with the backup. Do you want to proceed?",
-        "import: the wipe is confirmed first");
-  await page.waitForTimeout(500);
-  check(dialogs.length === beforeNo + 1, "import declined: nothing more happens");
+  await page.waitForSelector("#dialog-backup-import .import-summary", { timeout: 10000 });
+  const summary = await page.locator("#dialog-backup-import").textContent();
+  check(/Clients\s*3\s*3/.test(summary) && /Sessions\s*4\s*4/.test(summary) && summary.includes("not encrypted"),
+        "import: the window shows what the file holds and what is here now (" + summary + ")");
+  await page.locator("#dialog-backup-import").getByText("Cancel").click();
+  await page.waitForSelector("#dialog-backup-import", { state: "detached" });
+  await page.waitForTimeout(300);
+  check(dialogs.length === beforeNo, "import cancelled: nothing more happens");
 
   // ---- and "yes" ---------------------------------------------------------------
   // The chooser empties on each click (app.js); here no click opens it, so
   // it is emptied by hand (an empty choice sends nothing to ask about).
   await page.setInputFiles("#backup-file", []);
   await page.waitForTimeout(300);
-  answers.push(true);
   const beforeYes = dialogs.length;
   await page.setInputFiles("#backup-file", exported);
-  const loaded = await nextDialog(beforeYes + 2);
-  check(dialogs[beforeYes] && dialogs[beforeYes].type === "confirm", "import: confirmation asked again");
+  await page.waitForSelector("#dialog-backup-import .import-replace", { timeout: 10000 });
+  await page.locator("#dialog-backup-import .import-replace").click();
+  const loaded = await nextDialog(beforeYes + 1);
+  const safety = fs.readdirSync(path.join(dataDir, "backups"));
+  check(safety.length >= 1, "import: a backup of the data as it was is made first (" + safety + ")");
   check(loaded && loaded.type === "alert" && loaded.text === "Backup loaded successfully!",
         "import: \"Backup loaded successfully!\"");
   await page.waitForTimeout(300);

@@ -12,7 +12,7 @@ import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { makeChecks, scriptArgs } from "../shell/support.mjs";
+import { makeChecks, scriptArgs, useOnlineGeocoder } from "../shell/support.mjs";
 
 const { binary, shotDir } = scriptArgs("clients_flow.mjs");
 const checks = makeChecks();
@@ -40,6 +40,7 @@ const geoUrl = `http://127.0.0.1:${geo.address().port}`;
 
 // ---- the program ------------------------------------------------------------
 const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "sl-clients-"));
+useOnlineGeocoder(dataDir);
 const app = spawn(binary, ["--serve", "--data-dir", dataDir], {
   env: { ...process.env, STARLEDGER_GEOCODING_URL: geoUrl },
   stdio: ["ignore", "pipe", "pipe"],

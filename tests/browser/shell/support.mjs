@@ -26,9 +26,21 @@ export function tempDir(prefix) {
   return dir;
 }
 
+// The birthplace search looks in the built-in atlas unless the settings
+// choose the online geocoder: a walk that points STARLEDGER_GEOCODING_URL at
+// its stand-in service chooses it in the data folder's preferences first.
+export function useOnlineGeocoder(dataDir) {
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  const file = path.join(dataDir, "preferences.json");
+  const prefs = fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : {};
+  prefs["starledger-geocoder"] = "online";
+  fs.writeFileSync(file, JSON.stringify(prefs, null, 2) + "\n");
+}
+
 // Starts `starledger --serve` and resolves with { proc, url, port } once the
 // address line is printed.
 export async function startProgram(exe, dataDir, extra = []) {
+  if (process.env.STARLEDGER_GEOCODING_URL) useOnlineGeocoder(dataDir);
   const port = await freePort();
   const proc = spawn(exe, ["--serve", "--port", String(port), "--data-dir", dataDir, ...extra], {
     stdio: ["ignore", "pipe", "pipe"],

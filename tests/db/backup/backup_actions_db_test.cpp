@@ -1,6 +1,7 @@
 // The backup row's actions as the page posts them: export through saveText,
 // the import's check with its alert or confirmation, the restore with its
 // change cycle, and "Load Demo Data".
+#include "backup/backup_crypto.hpp"
 #include "backup/backup_feature.hpp"
 #include "backup/backup_messages.hpp"
 #include "backup/backup_store.hpp"
@@ -80,6 +81,17 @@ protected:
                            {name});
         EXPECT_TRUE(r);
         return r ? r->at(0).text("id") : std::string();
+    }
+    void TearDown() override {
+        setBackupHooks({});
+        DbTest::TearDown();
+    }
+    std::string dialogs() {
+        return ws.read([this](const WorkspaceState& s) {
+            ui::Html h;
+            screen.renderRegion(h, Region::Dialogs, s);
+            return h.take();
+        });
     }
     std::size_t loadedClients() {
         return ws.read([](const WorkspaceState& s) { return s.slice<WorkspaceData>().clients.size(); });
@@ -168,13 +180,14 @@ TEST_F(BackupActions, AnEmptyFileEndsTheImportSilently) {
     EXPECT_TRUE(act("import").empty());
 }
 
-TEST_F(BackupActions, AGoodFileIsConfirmedThenRestoredWithTheChangeCycle) {
+TEST_F(BackupActions, AGoodFileIsSummarisedThenRestoredWithTheChangeCycle) {
     const std::string ada = addClient("Ada");
     addClient("Ben");
     auto exported = exportBackup(*db, kNow);
     ASSERT_TRUE(exported);
     ASSERT_TRUE(db->query("DELETE FROM clients WHERE name = 'Ben'"));
     const std::string cl = addClient("Cy");
+    ASSERT_TRUE(db->query("INSERT INTO sessions (client_id, session_date) VALUES ($1, '2026-02-01')", {cl}));
     ws.databaseOpened(true, {});
     ws.edit([&](WorkspaceState& s) {
         const store::Row* row = findClient(s, ada);
@@ -183,28 +196,134 @@ TEST_F(BackupActions, AGoodFileIsConfirmedThenRestoredWithTheChangeCycle) {
     });
     const int refreshesBefore = refreshes;
     const std::string before = dump(*db);
+    int safetyBackups = 0;
+    BackupHooks hooks;
+    hooks.backupNow = [&]() -> std::expected<std::filesystem::path, std::string> {
+        ++safetyBackups;
+        EXPECT_EQ(dump(*db), before) << "the copy is of the data as it was";
+        return std::filesystem::path("/tmp/x.json");
+    };
+    setBackupHooks(hooks);
 
-    // The check asks for the confirmation and changes nothing yet.
+    // The check opens the window with what the file holds beside what the
+    // database holds now, and changes nothing yet.
     auto events = act("import", {{"file", exported->json}});
-    ASSERT_EQ(events.list().size(), 1u);
-    const auto& confirm = events.list()[0];
-    EXPECT_EQ(confirm.kind, ui::PageEvent::Kind::Confirm);
-    EXPECT_EQ(confirm.value,
-              "All existing data will be wiped and replaced with the backup. Do you want to proceed?");
-    EXPECT_EQ(confirm.action, "/act/backup/restore");
-    EXPECT_EQ(confirm.source, kFileInputId);
+    EXPECT_TRUE(events.empty());
+    const std::string html = dialogs();
+    EXPECT_NE(html.find("import-summary"), std::string::npos) << html;
+    EXPECT_NE(html.find("<th scope=\"row\">Clients</th><td class=\"num\">2</td><td class=\"num\">2</td>"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("<th scope=\"row\">Sessions</th><td class=\"num\">0</td><td class=\"num\">1</td>"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("2026-05-01T09:30:00.000Z"), std::string::npos);
+    EXPECT_NE(html.find("The file is not encrypted."), std::string::npos);
     EXPECT_EQ(dump(*db), before);
+    EXPECT_EQ(safetyBackups, 0);
 
-    // On yes the same file comes to the restore.
-    events = act("restore", {{"file", exported->json}});
+    // "Replace my data": a copy first, then the file.
+    events = act("import-replace");
     ASSERT_EQ(events.list().size(), 1u);
     EXPECT_EQ(events.list()[0].value, "Backup loaded successfully!");
+    EXPECT_EQ(safetyBackups, 1);
     EXPECT_EQ(loadedClients(), 2u);  // Ada and Ben again, Cy gone
     ws.read([](const WorkspaceState& s) { EXPECT_FALSE(s.slice<SelectedClient>().client.has_value()); });
     EXPECT_EQ(refreshes, refreshesBefore + 1);
     auto names = db->query("SELECT string_agg(name, ',' ORDER BY name) AS n FROM clients");
     ASSERT_TRUE(names);
     EXPECT_EQ(names->at(0).text("n"), "Ada,Ben");
+    EXPECT_EQ(dialogs().find("import-summary"), std::string::npos);
+
+    // The older way in (the file posted straight to the restore) still works.
+    events = act("restore", {{"file", exported->json}});
+    ASSERT_EQ(events.list().size(), 1u);
+    EXPECT_EQ(events.list()[0].value, "Backup loaded successfully!");
+}
+
+TEST_F(BackupActions, NothingIsReplacedWithoutACopyOfWhatIsThere) {
+    addClient("Ada");
+    auto exported = exportBackup(*db, kNow);
+    ASSERT_TRUE(exported);
+    addClient("Ben");
+    ws.databaseOpened(true, {});
+    const std::string before = dump(*db);
+    BackupHooks hooks;
+    hooks.backupNow = []() -> std::expected<std::filesystem::path, std::string> {
+        return std::unexpected(std::string("disk full"));
+    };
+    setBackupHooks(hooks);
+    act("import", {{"file", exported->json}});
+    auto events = act("import-replace");
+    ASSERT_EQ(events.list().size(), 1u);
+    EXPECT_NE(events.list()[0].value.find("disk full"), std::string::npos) << events.list()[0].value;
+    EXPECT_EQ(dump(*db), before);
+    // Cancel closes the window and changes nothing.
+    act("import", {{"file", exported->json}});
+    act("import-cancel");
+    EXPECT_TRUE(act("import-replace").empty());
+    EXPECT_EQ(dump(*db), before);
+}
+
+TEST_F(BackupActions, AnEncryptedBackupRoundTripsAndAWrongPassphraseOrAFlippedByteChangeNothing) {
+    const std::string ada = addClient("Ada");
+    ASSERT_TRUE(db->query("INSERT INTO sessions (client_id, session_date, notes) VALUES ($1, '2026-01-05', "
+                          "'A private note')",
+                          {ada}));
+    ASSERT_TRUE(db->query("INSERT INTO ai_requests (feature, client_id, bytes_sent, status) VALUES "
+                          "('brief', $1, 1234, 'answered')",
+                          {ada}));
+    // The file keeps creation times to the millisecond.
+    ASSERT_TRUE(db->query("UPDATE clients SET created_at = date_trunc('milliseconds', created_at)"));
+    ASSERT_TRUE(db->query("UPDATE sessions SET created_at = date_trunc('milliseconds', created_at)"));
+    BackupHooks hooks;
+    hooks.passphrase = [] { return std::string("moon over Lyon"); };
+    hooks.preferences = [] {
+        return std::vector<std::pair<std::string, std::string>>{{"starledger-astrologer-name", "Mira"},
+                                                                 {"starledger-gemini-api-key", "never"}};
+    };
+    std::vector<std::pair<std::string, std::string>> applied;
+    hooks.applyPreferences = [&](const std::vector<std::pair<std::string, std::string>>& e) { applied = e; };
+    setBackupHooks(hooks);
+    act("export");
+    ASSERT_EQ(services.saves, 1);
+    EXPECT_EQ(services.name, "starledger-backup-2026-05-01.json.enc");
+    EXPECT_TRUE(isEncryptedBackup(services.content));
+    EXPECT_EQ(services.content.find("A private note"), std::string::npos);
+    const std::string sealed = services.content;
+    const std::string original = dump(*db);
+    auto ai = db->query("SELECT feature, bytes_sent, status FROM ai_requests");
+    ASSERT_TRUE(ai && ai->size() == 1u);
+
+    ASSERT_TRUE(db->query("DELETE FROM clients"));
+    ASSERT_TRUE(db->query("DELETE FROM ai_requests"));
+    addClient("Someone else");
+    ws.databaseOpened(true, {});
+    const std::string before = dump(*db);
+
+    // Without a passphrase the window asks for one.
+    EXPECT_TRUE(act("import", {{"file", sealed}}).empty());
+    EXPECT_NE(dialogs().find("backup-passphrase"), std::string::npos);
+    auto events = act("import", {{"file", sealed}, {"passphrase", "moon over lyon"}});
+    ASSERT_EQ(events.list().size(), 1u);
+    EXPECT_EQ(events.list()[0].value, "That passphrase does not open this backup. Nothing was changed.");
+    std::string flipped = sealed;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    events = act("import", {{"file", flipped}, {"passphrase", "moon over Lyon"}});
+    ASSERT_EQ(events.list().size(), 1u);
+    EXPECT_EQ(dump(*db), before);
+
+    EXPECT_TRUE(act("import", {{"file", sealed}, {"passphrase", "moon over Lyon"}}).empty());
+    EXPECT_NE(dialogs().find("The file is encrypted."), std::string::npos);
+    EXPECT_NE(dialogs().find("import-preferences"), std::string::npos) << "the file carries settings";
+    events = act("import-replace", {{"preferences", "1"}});
+    ASSERT_EQ(events.list().size(), 1u);
+    EXPECT_EQ(events.list()[0].value, "Backup loaded successfully!");
+    EXPECT_EQ(dump(*db), original);
+    auto aiBack = db->query("SELECT feature, bytes_sent, status FROM ai_requests");
+    ASSERT_TRUE(aiBack && aiBack->size() == 1u);
+    EXPECT_EQ(aiBack->at(0).text("feature"), "brief");
+    EXPECT_EQ(aiBack->at(0).integer("bytes_sent"), 1234);
+    // The settings come back when ticked; the key never travels.
+    EXPECT_EQ(applied, (std::vector<std::pair<std::string, std::string>>{{"starledger-astrologer-name", "Mira"}}));
 }
 
 TEST_F(BackupActions, LoadDemoDataFillsAnEmptyDatabaseOnce) {
@@ -238,7 +357,7 @@ TEST_F(BackupActions, TheRowHasExportAndAJsonFileChooser) {
     EXPECT_NE(html.find("title=\"Yedek Al (JSON Dışa Aktar)\""), std::string::npos) << html;
     EXPECT_NE(html.find("hx-post=\"/act/backup/export\""), std::string::npos);
     EXPECT_NE(html.find("type=\"file\""), std::string::npos);
-    EXPECT_NE(html.find("accept=\".json,application/json\""), std::string::npos);
+    EXPECT_NE(html.find("accept=\".json,.enc,application/json\""), std::string::npos);
     EXPECT_NE(html.find("hx-encoding=\"multipart/form-data\""), std::string::npos);
     EXPECT_NE(html.find("<span class=\"busy-idle\">Export</span><span class=\"busy-text\">Exporting…</span>"),
               std::string::npos)

@@ -190,3 +190,108 @@ TEST_F(JournalDbTest, AppointmentsBookAndOnlyMoveForward) {
     EXPECT_EQ(sl::calendar::setAppointmentStatus(*db, s.id, "confirmed"), false);  // no way back
     EXPECT_EQ(status(), "no_show");
 }
+
+// A booking becomes the session that was held: the same row (id, date, time,
+// fee, currency), drawn from the package once, at that moment; a second
+// "Mark as held" changes nothing. Its day must have come.
+TEST_F(JournalDbTest, ABookingMarkedAsHeldIsTheSameRowAndDrawsItsPackageOnce) {
+    std::string client = addClient(*db);
+    ASSERT_TRUE(sellPackage(*db, client, threePack({2025, 1, 5})));
+    sl::calendar::BookingForm form;
+    form.clientId = client;
+    form.topic = "Saturn return";
+    form.fee = "150";
+    form.currency = "€";
+    form.time = "15:30";
+    ASSERT_TRUE(sl::calendar::bookSession(*db, *sl::calendar::bookingValues(form, {2025, 3, 15}, false)));
+    const std::string id = db->query("SELECT id FROM sessions WHERE client_id = $1", {client})->at(0).text("id");
+    EXPECT_EQ(progressOf(client, 0).used, 0);  // a booking draws nothing
+
+    // The day before: not yet.
+    auto early = markHeld(*db, id, {2025, 3, 14});
+    ASSERT_TRUE(early) << early.error().message;
+    EXPECT_FALSE(early->changed);
+    // On the day.
+    auto held = markHeld(*db, id, {2025, 3, 15});
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_TRUE(held->changed);
+    EXPECT_EQ(held->clientId, client);
+    const std::string packageId = packages(client).packages.at(0).id;
+    EXPECT_EQ(held->drawn, packageId);
+    // Again: nothing more happens, the package is drawn once.
+    auto again = markHeld(*db, id, {2025, 3, 20});
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->changed);
+    EXPECT_EQ(progressOf(client, 0).used, 1);
+
+    auto sessions = loadClientSessions(*db, client);
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    const Session& s = sessions->at(0);
+    EXPECT_EQ(s.id, id);
+    EXPECT_EQ(s.appt_status, "");
+    EXPECT_EQ(s.session_date, (CalendarDate{2025, 3, 15}));
+    EXPECT_EQ(s.session_time, "15:30");
+    EXPECT_EQ(s.fee, 150);
+    EXPECT_EQ(s.currency, "€");
+    EXPECT_EQ(s.package_id, packageId);
+    EXPECT_EQ(s.topic, "Saturn return");
+}
+
+TEST_F(JournalDbTest, LoggingTheBookedSessionFillsTheBookingAndAMissedOneIsNeverHeld) {
+    std::string client = addClient(*db);
+    sl::calendar::BookingForm form;
+    form.clientId = client;
+    ASSERT_TRUE(sl::calendar::bookSession(*db, *sl::calendar::bookingValues(form, {2025, 3, 1}, false)));
+    ASSERT_TRUE(sl::calendar::bookSession(*db, *sl::calendar::bookingValues(form, {2025, 3, 2}, false)));
+    auto rows = db->query("SELECT id, session_date FROM sessions WHERE client_id = $1 ORDER BY session_date", {client});
+    ASSERT_TRUE(rows);
+    const std::string first = rows->at(0).text("id"), second = rows->at(1).text("id");
+
+    auto held = markHeld(*db, first, {2025, 3, 5}, session("Career questions", 95));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->changed);
+    EXPECT_EQ(held->drawn, std::nullopt);  // no package: pay-as-you-go
+    auto s = db->query("SELECT * FROM sessions WHERE id = $1", {first});
+    ASSERT_TRUE(s);
+    const Session logged = sessionFromRow(s->at(0));
+    EXPECT_EQ(logged.topic, "Career questions");
+    EXPECT_EQ(logged.notes, "notes");
+    EXPECT_EQ(logged.fee, 95);
+    EXPECT_EQ(logged.session_date, (CalendarDate{2025, 3, 1}));  // the booking's date stays
+    EXPECT_EQ(logged.appt_status, "");
+
+    ASSERT_EQ(sl::calendar::setAppointmentStatus(*db, second, "no_show"), true);
+    auto missed = markHeld(*db, second, {2025, 3, 5});
+    ASSERT_TRUE(missed);
+    EXPECT_FALSE(missed->changed);
+}
+
+TEST_F(JournalDbTest, EditingALoggedSessionKeepsItsPackageAndLeavesBookingsAlone) {
+    std::string client = addClient(*db);
+    ASSERT_TRUE(sellPackage(*db, client, threePack({2025, 1, 5})));
+    ASSERT_TRUE(addSession(*db, client, session("One")));
+    const std::string id = db->query("SELECT id FROM sessions WHERE client_id = $1", {client})->at(0).text("id");
+    EditedSession e{{2025, 4, 2}, "09:45", "One, revised", "new notes", "focus", 80, "£"};
+    EXPECT_EQ(updateSession(*db, id, e), true);
+    const Session s = sessionFromRow(db->query("SELECT * FROM sessions WHERE id = $1", {id})->at(0));
+    EXPECT_EQ(s.session_date, (CalendarDate{2025, 4, 2}));
+    EXPECT_EQ(s.session_time, "09:45");
+    EXPECT_EQ(s.topic, "One, revised");
+    EXPECT_EQ(s.notes, "new notes");
+    EXPECT_EQ(s.next_session_focus, "focus");
+    EXPECT_EQ(s.fee, 80);
+    EXPECT_EQ(s.currency, "£");
+    EXPECT_FALSE(s.package_id.empty());
+    // An empty time clears it.
+    e.time.clear();
+    EXPECT_EQ(updateSession(*db, id, e), true);
+    EXPECT_TRUE(db->query("SELECT session_time FROM sessions WHERE id = $1", {id})->at(0).isNull("session_time"));
+
+    sl::calendar::BookingForm form;
+    form.clientId = client;
+    ASSERT_TRUE(sl::calendar::bookSession(*db, *sl::calendar::bookingValues(form, {2025, 5, 1}, false)));
+    const std::string booking =
+        db->query("SELECT id FROM sessions WHERE appt_status IS NOT NULL AND client_id = $1", {client})->at(0).text("id");
+    EXPECT_EQ(updateSession(*db, booking, e), false);
+}

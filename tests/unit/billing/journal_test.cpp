@@ -94,3 +94,82 @@ TEST(Dictation, ErrorCodeForTheLog) {
                                   std::string("a b"), std::string("key=AIza123")})
         EXPECT_EQ(dictationErrorCode(bad), "unknown") << bad;
 }
+
+// Which bookings may be marked as held: from their day on (both sides of
+// "today"), never a missed one, never a logged session.
+TEST(BookingState, FromItsDayOnABookingMayBeMarkedAsHeld) {
+    const CalendarDate today{2026, 5, 10};
+    struct Case {
+        const char* status;
+        CalendarDate date;
+        BookingState state;
+        bool held;
+    };
+    const Case cases[] = {
+        {"", {2026, 5, 10}, BookingState::Logged, false},
+        {"scheduled", {2026, 5, 11}, BookingState::Booked, false},
+        {"confirmed", {2027, 1, 1}, BookingState::Booked, false},
+        {"scheduled", {2026, 5, 10}, BookingState::Due, true},
+        {"confirmed", {2026, 5, 10}, BookingState::Due, true},
+        {"scheduled", {2026, 5, 9}, BookingState::Overdue, true},
+        {"confirmed", {2025, 12, 31}, BookingState::Overdue, true},
+        {"no_show", {2026, 5, 9}, BookingState::NoShow, false},
+        {"no_show", {2026, 5, 12}, BookingState::NoShow, false},
+    };
+    for (const auto& c : cases) {
+        Session s;
+        s.appt_status = c.status;
+        s.session_date = c.date;
+        EXPECT_EQ(bookingState(s, today), c.state) << c.status << " " << c.date.iso();
+        EXPECT_EQ(canMarkHeld(s, today), c.held) << c.status << " " << c.date.iso();
+    }
+}
+
+TEST(BookingState, TheBookingOfTheDayIsTheClientsOpenOneEarliestFirst) {
+    auto row = [](std::string id, std::string client, CalendarDate d, std::string status, std::string time) {
+        Session s;
+        s.id = std::move(id);
+        s.client_id = std::move(client);
+        s.session_date = d;
+        s.appt_status = std::move(status);
+        s.session_time = std::move(time);
+        return s;
+    };
+    const CalendarDate day{2026, 5, 10};
+    std::vector<Session> sessions = {
+        row("logged", "a", day, "", ""),         row("other-client", "b", day, "scheduled", "09:00"),
+        row("missed", "a", day, "no_show", "08:00"), row("late", "a", day, "confirmed", "16:00"),
+        row("early", "a", day, "scheduled", "10:00"), row("next-day", "a", {2026, 5, 11}, "scheduled", "07:00"),
+    };
+    const Session* b = bookingOnDay(sessions, "a", day);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->id, "early");
+    EXPECT_EQ(bookingOnDay(sessions, "a", {2026, 5, 9}), nullptr);
+    EXPECT_EQ(bookingOnDay(sessions, "c", day), nullptr);
+}
+
+TEST(SessionEdit, TheEditorStartsFromTheSessionAndRefusesWhatAddingRefuses) {
+    Session s;
+    s.id = "s1";
+    s.session_date = {2026, 2, 3};
+    s.session_time = "14:30";
+    s.topic = "Venus";
+    s.notes = "n";
+    s.next_session_focus = "f";
+    s.fee = 90;
+    SessionEditForm f = editFormFrom(s);
+    EXPECT_EQ(f.date, "2026-02-03");
+    EXPECT_EQ(f.time, "14:30");
+    EXPECT_EQ(f.fee, "90");
+    EXPECT_EQ(f.currency, "$");  // none stored: the shown "$"
+    auto e = validateEdit(f);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->fee, 90);
+    f.fee = "99.90";
+    EXPECT_EQ(validateEdit(f)->fee, 99);  // as when adding: the decimal part is dropped
+    for (auto blank : {&SessionEditForm::date, &SessionEditForm::topic, &SessionEditForm::fee}) {
+        SessionEditForm g = editFormFrom(s);
+        g.*blank = "";
+        EXPECT_FALSE(validateEdit(g));
+    }
+}

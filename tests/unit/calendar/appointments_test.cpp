@@ -158,3 +158,18 @@ TEST(WhatsApp, ReminderMessageAndLink) {
     EXPECT_EQ(encodeUriComponent("a-b_c.d~e*f'g(h)"), "a-b_c.d~e*f'g(h)");
     EXPECT_EQ(whatsappLink("442079460000", "Hi #1"), "https://wa.me/442079460000?text=Hi%20%231");
 }
+
+// Open bookings whose day has passed are asked about, most recent first;
+// today's booking is not (it is "Mark as held"), nor a missed or logged one.
+TEST(OverdueAppointments, OpenBookingsBeforeTodayMostRecentFirst) {
+    const CalendarDate today{2026, 5, 10};
+    std::vector<Session> sessions = {appt("old", {2026, 4, 1}, "scheduled"), appt("today", today, "scheduled"),
+                                     appt("yesterday", {2026, 5, 9}, "confirmed"), appt("missed", {2026, 5, 8}, "no_show"),
+                                     appt("logged", {2026, 5, 7}, ""), appt("ahead", {2026, 5, 11}, "scheduled")};
+    auto list = overdueAppointments(sessions, today);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].id, "yesterday");
+    EXPECT_EQ(list[1].id, "old");
+    EXPECT_EQ(list[0].when, "overdue");
+    EXPECT_EQ(list[0].status, "confirmed");
+}

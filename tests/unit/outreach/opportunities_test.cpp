@@ -339,5 +339,13 @@ TEST(LifetimeValue, FeesOutsidePackagesPlusPackagePricesAndTheCommonestCurrency)
     EXPECT_EQ(v.at("c2").currency, "$");
 }
 
+TEST(LifetimeValue, AppointmentsAddNothingUntilHeld) {
+    std::vector<OutreachSession> sessions = {session("s1", "c1", kToday, 100), session("s2", "c1", kToday, 250),
+                                             session("s3", "c1", kToday, 90)};
+    sessions[1].appointment = true;  // booked (or a no-show)
+    auto v = lifetimeValues(sessions, {});
+    EXPECT_DOUBLE_EQ(v.at("c1").ltv, 190);
+}
+
 }  // namespace
 }  // namespace sl::outreach

@@ -72,6 +72,21 @@ TEST(ClientStats, CountValuesLastAndEmptyClient) {
     EXPECT_FALSE(stats.contains("c"));  // no sessions, no packages: empty ltvStr ("—" in the table)
 }
 
+// Lifetime value is what was earned: a booked or missed appointment still
+// counts as one of the client's sessions, but adds nothing to the value.
+TEST(ClientStats, AppointmentsCountAsSessionsButAddNoValue) {
+    auto booked = session("a", day(2026, 9, 1), 200, "$");
+    booked.appt_status = "confirmed";
+    auto missed = session("a", day(2026, 8, 1), 200, "CHF");
+    missed.appt_status = "no_show";
+    std::vector<billing::Session> sessions = {booked, missed, session("a", day(2026, 5, 1), 120, "$")};
+    auto stats = computeClientStats(sessions, {}, "en_US");
+    const auto& a = stats.at("a");
+    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(a.ltvStr, "$120 + CHF0");
+    EXPECT_DOUBLE_EQ(a.ltvTotal, 120);
+}
+
 TEST(ExplorerSortRules, HeadersTabsAndDefaults) {
     EXPECT_EQ(pressHeader({"name", true}, "name").ascending, false);
     EXPECT_EQ(pressHeader({"name", false}, "name").ascending, true);
@@ -207,12 +222,18 @@ TEST(ExplorerSearch, NeedleNeverSpansTwoFields) {
 
 TEST(RecordsFromRows, AnnualRevenueFromRowsAsFromRecords) {
     auto cols = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"session_date", "fee", "currency", "package_id"});
+        std::vector<std::string>{"session_date", "fee", "currency", "package_id", "appt_status"});
+    const store::Value logged(nullptr);
     store::Rows sessions = {
-        store::Row(cols, {store::Value(day(2026, 5, 1)), store::Value(1200), store::Value("€"), store::Value(nullptr)}),
-        store::Row(cols, {store::Value(day(2026, 4, 1)), store::Value(300), store::Value(nullptr), store::Value(nullptr)}),
-        store::Row(cols, {store::Value(day(2026, 3, 1)), store::Value(900), store::Value("$"), store::Value("pkg")}),
-        store::Row(cols, {store::Value(day(2025, 3, 1)), store::Value(900), store::Value("£"), store::Value(nullptr)}),
+        store::Row(cols, {store::Value(day(2026, 5, 1)), store::Value(1200), store::Value("€"), store::Value(nullptr), logged}),
+        store::Row(cols, {store::Value(day(2026, 4, 1)), store::Value(300), store::Value(nullptr), store::Value(nullptr), logged}),
+        store::Row(cols, {store::Value(day(2026, 3, 1)), store::Value(900), store::Value("$"), store::Value("pkg"), logged}),
+        store::Row(cols, {store::Value(day(2025, 3, 1)), store::Value(900), store::Value("£"), store::Value(nullptr), logged}),
+        // Appointments have earned nothing yet, whatever their fee.
+        store::Row(cols, {store::Value(day(2026, 6, 1)), store::Value(500), store::Value("CHF"), store::Value(nullptr),
+                          store::Value("scheduled")}),
+        store::Row(cols, {store::Value(day(2026, 2, 1)), store::Value(700), store::Value("€"), store::Value(nullptr),
+                          store::Value("no_show")}),
     };
     auto pcols = std::make_shared<const std::vector<std::string>>(
         std::vector<std::string>{"id", "client_id", "name", "price", "currency", "purchased_at"});

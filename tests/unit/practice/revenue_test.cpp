@@ -24,6 +24,40 @@ TEST(ItemRevenue, FeeUnlessDrawnFromPackagePriceForPackages) {
     EXPECT_EQ(itemRevenue(package("a", day(2026, 3, 1), 0)), 0);
 }
 
+// A booking earns nothing while it is booked, confirmed or missed; the same
+// row earns its fee once it is marked as held (appt_status cleared).
+TEST(ItemRevenue, AppointmentsEarnNothingUntilHeld) {
+    struct Case {
+        const char* status;
+        std::int64_t revenue;
+    };
+    for (auto c : {Case{"scheduled", 0}, Case{"confirmed", 0}, Case{"no_show", 0}, Case{"", 150}}) {
+        auto s = session("a", day(2026, 3, 1), 150);
+        s.appt_status = c.status;
+        EXPECT_EQ(itemRevenue(s), c.revenue) << c.status;
+    }
+}
+
+TEST(Revenue, AFutureBookingAndANoShowAddNothing) {
+    const std::int64_t now = msOf(day(2026, 6, 10), 9 * 3'600'000);
+    auto held = session("a", day(2026, 6, 2), 100);
+    auto booked = session("a", day(2026, 6, 20), 200);
+    booked.appt_status = "scheduled";
+    auto confirmed = session("b", day(2026, 6, 21), 300);
+    confirmed.appt_status = "confirmed";
+    auto missed = session("b", day(2026, 6, 3), 400);
+    missed.appt_status = "no_show";
+    std::vector<billing::Session> sessions = {confirmed, booked, missed, held};
+    const std::vector<billing::Package> none;
+    EXPECT_EQ(annualRevenueText(sessions, none, 2026, "$", "en_US"), "$100");
+    const auto series = buildRevenueSeries(sessions, none, 2026, i18n::monthNames("en"));
+    EXPECT_EQ(series.months[5].total, 100);
+    std::vector<std::string> active = {"a", "b"};
+    auto h = computePracticeHealth(sessions, none, active, 1000, "$", now);
+    EXPECT_DOUBLE_EQ(h.monthRevenue, 100);
+    EXPECT_DOUBLE_EQ(h.avgSessionValue, 100);  // booked fees are no paid sessions
+}
+
 TEST(AnnualRevenueText, CurrenciesApartInOrderOfFirstAppearanceGrouped) {
     // Sessions newest first as loaded, then packages in load order.
     std::vector<billing::Session> sessions = {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 using namespace sl::store;
+using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,6 +75,15 @@ TEST(Preferences, SimpleKeysTakeOnlyAllowedValues) {
         EXPECT_EQ(p.astrologerName, c.name);
         EXPECT_EQ(p.houseSystem, c.house);
     }
+}
+
+// The birthplace search stays on this computer unless "online" is stored.
+TEST(Preferences, GeocoderIsTheAtlasUnlessOnlineIsChosen) {
+    EXPECT_EQ(parsePreferences({}).geocoder, "atlas");
+    const std::pair<std::string, std::string> cases[] = {
+        {"online", "online"}, {"atlas", "atlas"}, {"Online", "atlas"}, {"", "atlas"}, {"https://x", "atlas"}};
+    for (const auto& [stored, expected] : cases)
+        EXPECT_EQ(parseOne(prefkey::geocoder, stored).geocoder, expected) << stored;
 }
 
 TEST(Preferences, TaxConfigRules) {
@@ -216,12 +226,83 @@ TEST(PreferenceStoreFile, AtomicReplaceLeavesNoTemporaryAndIsPrivate) {
     EXPECT_EQ(PreferenceStore(dir.path).read().lang, "fr");
 }
 
-TEST(PreferenceStoreFile, UnreadableFileGivesDefaults) {
+TEST(PreferenceStoreFile, UnreadableFileGivesWhatCanBeReadAndDefaults) {
     TempDir dir;
     std::ofstream(dir.path / "preferences.json") << "{\"starledger-lang\": \"tr\", oops";
-    EXPECT_EQ(PreferenceStore(dir.path).read(), Preferences{});
+    Preferences salvaged;
+    salvaged.lang = "tr";  // the entry before the damage is still read
+    EXPECT_EQ(PreferenceStore(dir.path).read(), salvaged);
     std::ofstream(dir.path / "preferences.json") << R"({"starledger-lang": 5, "starledger-house-system": "equal"})";
     const auto p = PreferenceStore(dir.path).read();
     EXPECT_EQ(p.lang, "en");
     EXPECT_EQ(p.houseSystem, "equal");
+}
+
+// A damaged file is never replaced: it is kept as preferences.json.bad-<date>,
+// every entry before the damage is read (a byte that is not UTF-8 becomes
+// U+FFFD), and a later write keeps those entries beside the change.
+TEST(PreferenceStoreFile, ADamagedFileIsKeptAsideAndEveryReadableEntryKept) {
+    const std::string whole =
+        "{\n  \"starledger-astrologer-name\": \"Jane Doe\",\n"
+        "  \"starledger-tax-config\": \"{\\\"enabled\\\":true,\\\"taxNumber\\\":\\\"DE123\\\"}\",\n"
+        "  \"starledger-lang\": \"de\",\n"
+        "  \"starledger-monthly-target\": \"{\\\"amount\\\":5000,\\\"currency\\\":\\\"\u20ac\\\"}\"\n}\n";
+    ASSERT_FALSE(json::parse(whole, nullptr, false).is_discarded());
+    struct Case {
+        const char* what;
+        std::string content;
+        std::size_t entries;  // read from it
+        std::string name;     // the astrologer's name as read
+    };
+    std::string badByte = whole;
+    badByte.insert(badByte.find("Doe"), "\xff");
+    const std::vector<Case> cases = {
+        {"the first comma cut", whole.substr(0, whole.find(",\n")) + whole.substr(whole.find(",\n") + 1), 1,
+         "Jane Doe"},
+        {"the closing brace cut", whole.substr(0, whole.rfind('}')), 4, "Jane Doe"},
+        {"cut inside the last value", whole.substr(0, whole.find("5000")), 3, "Jane Doe"},
+        {"cut inside the first value", whole.substr(0, whole.find("Doe")), 0, ""},
+        {"one byte that is not UTF-8", badByte, 4, "Jane \xEF\xBF\xBD" "Doe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path / "preferences.json";
+        std::ofstream(file, std::ios::binary) << c.content;
+        {
+            PreferenceStore store(dir.path);
+            ASSERT_TRUE(store.recovery());
+            EXPECT_EQ(store.recovery()->entriesRead, c.entries);
+            EXPECT_EQ(store.read().astrologerName, c.name);
+            const fs::path kept = store.recovery()->keptAs;
+            EXPECT_EQ(kept.parent_path(), dir.path);
+            EXPECT_TRUE(kept.filename().string().starts_with("preferences.json.bad-20")) << kept;
+            std::ifstream in(kept, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "kept byte for byte";
+            // What the start writes on its own does not take the rest with it.
+            ASSERT_TRUE(store.storeHouseSystem("koch"));
+        }
+        PreferenceStore again(dir.path);
+        EXPECT_FALSE(again.recovery());
+        EXPECT_EQ(again.read().astrologerName, c.name);
+        EXPECT_EQ(again.read().houseSystem, "koch");
+        EXPECT_EQ(again.entries().size(), c.entries + 1);
+        if (c.entries == 4) {
+            EXPECT_EQ(again.read().taxConfig.taxNumber, "DE123");
+            EXPECT_EQ(again.read().monthlyTarget, (MonthlyTarget{5000, "€"}));
+        }
+    }
+}
+
+TEST(PreferenceStoreFile, ASecondDamagedFileOnTheSameDayIsKeptUnderItsOwnName) {
+    TempDir dir;
+    std::ofstream(dir.path / "preferences.json") << "{\"starledger-lang\": \"tr\"";
+    PreferenceStore first(dir.path);
+    ASSERT_TRUE(first.recovery());
+    std::ofstream(dir.path / "preferences.json") << "{\"starledger-lang\": \"ja\"";
+    PreferenceStore second(dir.path);
+    ASSERT_TRUE(second.recovery());
+    EXPECT_NE(first.recovery()->keptAs, second.recovery()->keptAs);
+    EXPECT_TRUE(fs::exists(first.recovery()->keptAs));
+    EXPECT_EQ(second.read().lang, "ja");
 }
