@@ -1,7 +1,9 @@
 // Desktop notifications of imminent transit alerts. The server lists the
 // alerts due within a week and not yet contacted in #outreach-notify (tag =
-// alert id + today's UTC date); each tag is shown once per run of the page.
-// No business rule lives here: which alerts qualify is decided on the server.
+// alert id + today's UTC date), leaving out the tags already taken during
+// this run of the program; the script reports each tag it takes, so a reload
+// does not notify again. No business rule lives here: which alerts qualify
+// is decided on the server.
 (function () {
   "use strict";
   var shown = {};
@@ -27,6 +29,10 @@
       fresh.push({ tag: tag, body: el.getAttribute("data-body") || "" });
     });
     if (!fresh.length) return;
+    var body = new URLSearchParams();
+    fresh.forEach(function (it) { body.append("tag", it.tag); });
+    fetch("/act/outreach/notified", { method: "POST", credentials: "same-origin", body: body })
+      .catch(function () { /* the page's own memory still holds them */ });
     if (Notification.permission === "granted") {
       notifyAll(fresh, title);
     } else if (Notification.permission === "default") {

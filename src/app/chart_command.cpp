@@ -157,7 +157,10 @@ json chartJson(const Args& a) {
 
     json extras = json::array();
     for (const eng::ExtraPoint& e : eng::wheelExtras(c, false)) {
-        if (!placed && e.key == "fortune") continue;  // needs the Ascendant
+        // Fortune needs the Ascendant; Vertex, Anti-Vertex and East Point the
+        // sidereal angle and latitude of a place.
+        if (!placed && (e.key == "fortune" || e.key == "vertex" || e.key == "antiVertex" || e.key == "eastPoint"))
+            continue;
         json j{{"key", e.key}, {"glyph", e.glyph}, {"longitude", e.longitude}, {"position", positionText(e.longitude)}};
         if (e.retro) j["retro"] = *e.retro;
         extras.push_back(j);

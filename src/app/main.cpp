@@ -34,6 +34,7 @@
 
 #include "app/chart_command.hpp"
 #include "app/atlas_command.hpp"
+#include "app/interchange_command.hpp"
 #include "host/desktop_window.hpp"
 
 #include <fmt/format.h>
@@ -165,6 +166,12 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "atlas") == 0) {
         return sl::app::runAtlasCommand(argc - 1, argv + 1);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "import") == 0) {
+        return sl::app::runImportCommand(argc - 1, argv + 1);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
+        return sl::app::runExportCommand(argc - 1, argv + 1);
     }
 
     auto parsed = sl::app::parseOptions(argc, argv);

@@ -17,6 +17,8 @@ const char* const kUsage =
     "                                  needs only SELECT, INSERT, UPDATE and DELETE)\n"
     "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
     "       starledger atlas QUERY     (places of the offline atlas as JSON)\n"
+    "       starledger import FILE     (clients from an AAF file; --dry-run shows them)\n"
+    "       starledger export --aaf FILE  (every client as AAF)\n"
     "\n"
     "Starledger — privacy-first client journal for professional astrologers.\n"
     "\n"

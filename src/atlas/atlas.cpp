@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -167,6 +168,26 @@ std::expected<Atlas, std::string> Atlas::index(std::string_view table) {
         return c != 0 ? c < 0 : x.place < y.place;
     });
     return a;
+}
+
+std::optional<Place> Atlas::nearest(double latitude, double longitude) const {
+    if (m_rows.empty()) return std::nullopt;
+    // Haversine on the unit sphere; a linear pass (135,000 rows, well under a
+    // millisecond) is enough for imports, which ask once per record.
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double lat1 = latitude * kRad, lon1 = longitude * kRad, cos1 = std::cos(lat1);
+    std::size_t best = 0;
+    double bestH = 10;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const double lat2 = m_rows[i].latitude / 1e5 * kRad, lon2 = m_rows[i].longitude / 1e5 * kRad;
+        const double sdlat = std::sin((lat2 - lat1) / 2), sdlon = std::sin((lon2 - lon1) / 2);
+        const double h = sdlat * sdlat + cos1 * std::cos(lat2) * sdlon * sdlon;
+        if (h < bestH) {
+            bestH = h;
+            best = i;
+        }
+    }
+    return place(best);
 }
 
 Place Atlas::place(std::size_t i) const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     // At most `limit` places for what the user typed (empty for fewer than
     // two characters after trimming).
     std::vector<Place> search(std::string_view text, std::size_t limit = 8) const;
+
+    // The place nearest to a point (great-circle distance), for a zone where
+    // a file gives coordinates but no zone name; nullopt for an empty atlas.
+    std::optional<Place> nearest(double latitude, double longitude) const;
 
     std::size_t size() const { return m_rows.size(); }
     Place place(std::size_t index) const;

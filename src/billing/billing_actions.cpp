@@ -70,7 +70,8 @@ std::string ownerIn(const store::Rows& rows, std::string_view id) {
     return {};
 }
 
-workspace::ReloadScope ofClient(std::string clientId) { return workspace::ReloadScope::ofClient(std::move(clientId)); }
+// The writes here change sessions and packages, never a client row.
+workspace::ReloadScope ofClient(std::string clientId) { return workspace::ReloadScope::sessionsOfClient(std::move(clientId)); }
 
 void applyEditFields(SessionEditForm& f, const workspace::Form& form) {
     if (form.has("date")) f.date = form.get("date");

@@ -114,7 +114,7 @@ void analyseSession(ActionContext& cx) {
                 cx.alert(ai::failureAlert(ai::Feature::SessionAnalysis, r.error().message, s.texts.turkish()));
                 return;
             }
-            cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(owner));
+            cx.changeCycle(s, {}, workspace::ReloadScope::sessionsOfClient(owner));
             cx.rerender(Region::Main);
         });
     };

@@ -45,7 +45,7 @@ void setStatus(ActionContext& cx, std::string_view status) {
         // An appointment is one of its client's sessions: only that client's
         // rows change (an id not in the lists gets the full reload).
         const store::Row* row = findSession(s, id);
-        auto scope = workspace::ReloadScope::ofClient(row ? row->text("client_id") : std::string());
+        auto scope = workspace::ReloadScope::sessionsOfClient(row ? row->text("client_id") : std::string());
         if (auto r = setAppointmentStatus(*db, id, status); !r) {
             store::logError("Failed to update appointment status:", r.error().message);
             return;
@@ -155,7 +155,7 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
             }
             resetBookingForm(st.booking);
             // The window stays open; the new session is its client's own row.
-            cx.changeCycle(s, {}, workspace::ReloadScope::ofClient(booking->clientId));
+            cx.changeCycle(s, {}, workspace::ReloadScope::sessionsOfClient(booking->clientId));
         });
     });
 

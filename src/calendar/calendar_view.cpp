@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace sl::calendar {
@@ -36,14 +37,29 @@ std::string formatStored(store::CalendarDate d, i18n::DateFormat f, const ui::Te
 }
 
 // The loaded sessions whose date lies in [from, to], as records. Every view
-// here needs a few days or one month out of a list that can hold tens of
-// thousands of rows, so the date is looked at before a row is copied.
+// here needs a few days or one month out of a list that can hold hundreds of
+// thousands of rows: the list is newest first, so the days are found by a
+// binary search and only their rows are looked at.
 std::vector<billing::Session> sessionsBetween(const workspace::WorkspaceState& s, store::CalendarDate from,
                                               store::CalendarDate to) {
+    const store::Rows& rows = s.slice<workspace::WorkspaceData>().sessions;
+    store::ColumnPlaces<1> at{{"session_date"}};
+    auto dateOf = [&](const store::Row& r) -> std::optional<store::CalendarDate> {
+        const store::Value* v = at.field(r, 0);
+        if (!v || !v->isDate()) return std::nullopt;
+        return v->asDate();
+    };
+    // Rows after `to` come first (a row without a date sorts before every date).
+    const auto first = std::partition_point(rows.begin(), rows.end(), [&](const store::Row& r) {
+        const auto d = dateOf(r);
+        return !d || to < *d;
+    });
     std::vector<billing::Session> out;
-    for (const auto& r : s.slice<workspace::WorkspaceData>().sessions) {
-        const auto d = r.optDate("session_date");
-        if (d && !(*d < from) && !(to < *d)) out.push_back(billing::sessionFromRow(r));
+    for (auto it = first; it != rows.end(); ++it) {
+        const auto d = dateOf(*it);
+        if (!d) continue;
+        if (*d < from) break;
+        out.push_back(billing::sessionFromRow(*it));
     }
     return out;
 }

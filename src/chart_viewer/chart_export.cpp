@@ -1,6 +1,7 @@
 #include "chart_viewer/chart_export.hpp"
 
 #include "clients/client_records.hpp"
+#include "engine/extra_points.hpp"
 #include "store/diag_log.hpp"
 
 namespace sl::workspace {
@@ -41,7 +42,8 @@ std::string houseSystemDisplayName(std::string_view key, const ui::Texts& t) {
 
 reports::ChartReportLabels chartReportLabels(const ui::Texts& t) {
     return {std::string(t.get("pdfPositions")), std::string(t.get("synastryAspects")),
-            std::string(t.get("houseSystemLabel")), std::string(t.get("pdfGeneratedBy"))};
+            std::string(t.get("houseSystemLabel")), std::string(t.get("pdfGeneratedBy")),
+            std::string(t.get("pointsTitle"))};
 }
 
 reports::ChartReportInput chartReportInput(const ChartView& view, std::string_view astrologerName,
@@ -50,6 +52,14 @@ reports::ChartReportInput chartReportInput(const ChartView& view, std::string_vi
     in.chart = view.derived.chart;
     in.transits = view.derived.transits;
     if (view.derived.aspects) in.aspects = *view.derived.aspects;
+    // The points the viewer's points panel lists, in its order.
+    const auto extras =
+        engine::wheelExtras(view.derived.chart, view.derived.aspects.has_value() || view.derived.frame.has_value());
+    for (std::size_t i = 0; i < engine::kExtraPoints.size() && i < extras.size(); ++i) {
+        if (extras[i].key != engine::kExtraPoints[i].key) break;  // asteroids only (no Sun or Moon)
+        in.points.push_back({extras[i].glyph, std::string(texts.get(engine::kExtraPoints[i].textKey)),
+                             extras[i].longitude});
+    }
     in.title = view.title;
     in.subtitle = view.subtitle;
     in.houseSystemValue = houseSystemDisplayName(view.derived.chart.houseSystem, texts);

@@ -82,7 +82,6 @@ std::string_view patternKey(std::string_view kind) {
 constexpr std::string_view kElementKeys[] = {"elemFire", "elemEarth", "elemAir", "elemWater"};
 constexpr std::string_view kModalityKeys[] = {"modCardinal", "modFixed", "modMutable"};
 constexpr std::string_view kPolarityKeys[] = {"polPositive", "polNegative"};
-constexpr std::string_view kPointKeys[] = {"pointFortune", "pointNorthNode", "pointSouthNode", "pointLilith"};
 
 std::string_view shapeKey(std::string_view kind) {
     if (kind == "bundle") return "shapeBundle";
@@ -280,7 +279,7 @@ void pointsPanel(Html& h, const std::vector<PointsPanelEntry>& pts, const ui::Te
         const auto& p = pts[i];
         toggleButton(h, p.def.key, p.selected, t, [&] {
             glyphSpan(h, p.def.glyph, "cv-glyph cv-extra");
-            h.leaf("span", {{"class", "cv-label"}}, t.get(kPointKeys[i]));
+            h.leaf("span", {{"class", "cv-label"}}, t.get(p.def.textKey));
             h.open("span", {{"class", "cv-pos"}});
             glyphSpan(h, engine::kSigns[engine::signIndex(p.longitude)].glyph);
             h.text(fmt::format(" {} · {}", degreeText(std::fmod(p.longitude, 30.0)), p.house));

@@ -598,7 +598,10 @@ void registerClients(Shell& shell, ClientsWiring wiring) {
     // After the shell's reload of the lists: the client records, once, and
     // the status switch's counts over every client.
     shell.workspace.onReload([](WorkspaceState& s) {
-        rebuildClientDirectory(s);
+        // A reload that kept the client list keeps its records (the
+        // directory rebuilds itself if the list was replaced after all).
+        if (s.slice<WorkspaceData>().clientsChanged) rebuildClientDirectory(s);
+        else clientDirectory(s);
         const StatusCounts n = statusCounts(clientDirectory(s));
         s.counts = {n.all, n.active, n.passive};
     });

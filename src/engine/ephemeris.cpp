@@ -184,6 +184,12 @@ double fixedStarLongitude(std::string_view catalogueName, UtcMs t) {
     return norm360(xx[0]);
 }
 
+HorizonPoints horizonPoints(double ramc, double latitude, double obliquity) {
+    double cusps[13], ascmc[10];
+    swe_houses_armc(ramc, latitude, obliquity, 'E', cusps, ascmc);
+    return {norm360(ascmc[SE_VERTEX]), norm360(ascmc[SE_EQUASC])};
+}
+
 // swe_sidtime(jd) would recompute Delta T, the nutation series and the
 // obliquity on every call. SE_ECL_NUT hands back the same true obliquity and
 // nutation in longitude (the identical IAU series at the identical

@@ -76,6 +76,18 @@ double lunarPointLongitude(LunarPoint point, UtcMs t);
 // catalogue lacks, or a missing catalogue, throws EphemerisError.
 double fixedStarLongitude(std::string_view catalogueName, UtcMs t);
 
+// The Vertex (the western intersection of the prime vertical with the
+// ecliptic) and the East Point (equatorial Ascendant: the ecliptic point
+// rising on the celestial equator's east point, right ascension RAMC + 90)
+// for a sidereal angle, geographic latitude and obliquity, degrees: Swiss
+// Ephemeris' swe_houses_armc, ascmc[SE_VERTEX] and ascmc[SE_EQUASC]. Defined
+// at every latitude (the equal-house call never falls back).
+struct HorizonPoints {
+    double vertex;
+    double eastPoint;
+};
+HorizonPoints horizonPoints(double ramc, double latitude, double obliquity);
+
 // Greenwich apparent sidereal time, hours [0, 24): Swiss Ephemeris'
 // swe_sidtime, bit for bit, but cheaper right after a position at the same
 // instant (the nutation is shared). NaN for a non-finite instant.

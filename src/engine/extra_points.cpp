@@ -3,6 +3,7 @@
 #include "engine/angles.hpp"
 #include "engine/asteroids.hpp"
 #include "engine/chart_points.hpp"
+#include "engine/ephemeris.hpp"
 #include "engine/time.hpp"
 
 namespace sl::engine {
@@ -21,9 +22,16 @@ std::vector<ExtraPoint> wheelExtras(const Chart& chart, bool synastryOrSpecialFr
     if (sun != nullptr && moon != nullptr) {
         const Sect sect = sectOf(sun->longitude, chart.angles.ascendant, chart.angles.mc);
         const double node = meanNode(*t);
-        const double lons[4] = {
-            partOfFortune(chart.angles.ascendant, sun->longitude, moon->longitude, sect.diurnal), node,
-            norm360(node + 180.0), blackMoonLilith(*t)};
+        const HorizonPoints hp = horizonPoints(chart.angles.ramc, chart.latitude, chart.angles.obliquity);
+        const double lons[kExtraPoints.size()] = {
+            partOfFortune(chart.angles.ascendant, sun->longitude, moon->longitude, sect.diurnal),
+            node,
+            norm360(node + 180.0),
+            blackMoonLilith(*t),
+            trueNode(*t),
+            hp.vertex,
+            norm360(hp.vertex + 180.0),
+            hp.eastPoint};
         for (std::size_t i = 0; i < kExtraPoints.size(); ++i)
             out.push_back({std::string(kExtraPoints[i].key), std::string(kExtraPoints[i].glyph), lons[i],
                            std::nullopt});

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -58,33 +59,32 @@ bool takePublishedAlerts(store::Database& db, OutreachState& st) {
 void reloadRecords(store::Database* db, WorkspaceState& s) {
     auto& st = s.slice<OutreachState>();
     const auto& data = s.slice<workspace::WorkspaceData>();
-    // The clients feature's typed records (built once per reload).
+    // The clients feature's typed records (built once per reload), copied
+    // again unless the reload kept the client list.
     const auto& directory = workspace::clientDirectory(s);
-    st.clients.clear();
-    st.clients.reserve(directory.size());
-    for (const workspace::Client& c : directory) {
-        OutreachClient o;
-        o.id = c.id;
-        o.name = c.name;
-        o.status = c.status;
-        o.email = c.email;
-        o.phone = c.phone;
-        o.referralSource = c.referralSource;
-        o.birthDate = c.birthDate ? c.birthDate->iso() : c.birthDateText;
-        o.birthTime = c.birthTime;
-        o.timezone = c.timezone;
-        o.latitude = c.latitude;
-        o.longitude = c.longitude;
-        st.clients.push_back(std::move(o));
+    if (data.clientsChanged || st.clients.size() != directory.size()) {
+        st.clients.clear();
+        st.clients.reserve(directory.size());
+        for (const workspace::Client& c : directory) {
+            OutreachClient o;
+            o.id = c.id;
+            o.name = c.name;
+            o.status = c.status;
+            o.email = c.email;
+            o.phone = c.phone;
+            o.referralSource = c.referralSource;
+            o.birthDate = c.birthDate ? c.birthDate->iso() : c.birthDateText;
+            o.birthTime = c.birthTime;
+            o.timezone = c.timezone;
+            o.latitude = c.latitude;
+            o.longitude = c.longitude;
+            st.clients.push_back(std::move(o));
+        }
     }
     st.packages = packagesFromRows(data.packages);
-    // The typed sessions follow what the reload did to the list: kept,
-    // one client's rows replaced, or read whole.
-    using Change = workspace::WorkspaceData::SessionsChange;
-    const Change& change = data.sessionsChange;
-    if (change.kind == Change::OneClient && !st.sessions.empty())
-        st.sessions = sessionsAfterClientChange(std::move(st.sessions), data.sessions, change.clientId);
-    else if (change.kind != Change::None || st.sessions.size() != data.sessions.size())
+    // The typed sessions follow what the reload did to the list (kept,
+    // some rows taken out or put in), or are made again from every row.
+    if (!workspace::followSessions(st.sessions, data.sessions, data.sessionsChange, sessionFromRow))
         st.sessions = sessionsFromRows(data.sessions);
     st.facts.reset();
     if (db) takePublishedAlerts(*db, st);
@@ -243,7 +243,8 @@ void send(const Feature&, ActionContext& cx) {
         if (!c.open) throw BadRequest("no composer");
         if (cx.form.has("subject")) c.subject = cx.form.get("subject");
         if (cx.form.has("body")) c.body = cx.form.get("body");
-        if (c.client.email.empty()) return;  // the buttons are disabled without an address
+        // No address: "mailto:?subject=…" and Gmail's form with an empty
+        // "to", so the astrologer can still write to the client.
         url = via == "gmail" ? gmailComposeLink(c.client.email, c.subject, c.body)
                              : mailtoLink(c.client.email, c.subject, c.body);
     });
@@ -286,6 +287,28 @@ void dismissOpportunity(const Feature& f, ActionContext& cx) {
         ++s.slice<OutreachState>().generation;
     });
     cx.rerender(Region::Main);
+}
+
+// The page took these notification tags (shown, or asked permission for):
+// they are not listed again during this run. Tags are alert ids and a date
+// ("<uuid>-2026-12-15"); anything else is refused, and the set is bounded.
+void notified(const Feature&, ActionContext& cx) {
+    constexpr std::size_t kMaxTags = 10'000;
+    const auto tags = cx.form.all("tag");
+    for (const auto& tag : tags) {
+        const bool plain = !tag.empty() && tag.size() <= 80 &&
+                           std::all_of(tag.begin(), tag.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                      c == '-';
+                           });
+        if (!plain) throw BadRequest("not a notification tag");
+    }
+    cx.edit([&](WorkspaceState& s) {
+        auto& seen = s.slice<OutreachState>().notified;
+        for (const auto& tag : tags)
+            if (seen.size() < kMaxTags) seen.insert(tag);
+    });
+    cx.noRerender();
 }
 
 void poll(const Feature&, ActionContext& cx) {
@@ -493,6 +516,7 @@ void registerOutreach(workspace::Shell& shell, OutreachWiring wiring) {
     actions.add("outreach", "snooze", [](ActionContext& cx) { alertAction(cx, "snooze"); });
     actions.add("outreach", "dismiss", [](ActionContext& cx) { alertAction(cx, "dismiss"); });
     actions.add("outreach", "poll", f, poll);
+    actions.add("outreach", "notified", f, notified);
     actions.add("outreach", "dismiss-op", f, dismissOpportunity);
     actions.add("outreach", "whatsapp", f, whatsapp);
     actions.add("outreach", "compose", f, compose);

@@ -182,15 +182,17 @@ void renderComposer(Html& h, const WorkspaceState& s, const ui::Texts& t, bool c
                                 {"hx-trigger", "input changed delay:400ms"}, {"hx-swap", "none"}},
                    c.body);
             auto send = h.scoped("div", {{"class", "mail-actions"}});
+            // Without an address both still open the mail program, with the
+            // recipient left for the astrologer to fill in; the tooltip says so.
             const bool noMail = c.client.email.empty();
             const std::string noMailTip(t.get("composerNoEmail"));
             h.leaf("button", {{"type", "button"}, {"class", "btn btn-primary"}, {"hx-post", "/act/outreach/send"},
                               {"hx-include", "#composer-mail"}, {"hx-vals", hxVals({{"via", "gmail"}})},
-                              ui::flag("disabled", noMail), {"title", noMailTip, noMail}},
+                              {"title", noMailTip, noMail}},
                    composerLabel(t, ComposerLabel::SendGmail));
             h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline"}, {"hx-post", "/act/outreach/send"},
                               {"hx-include", "#composer-mail"}, {"hx-vals", hxVals({{"via", "mailto"}})},
-                              ui::flag("disabled", noMail), {"title", noMailTip, noMail}},
+                              {"title", noMailTip, noMail}},
                    composerLabel(t, ComposerLabel::SystemMail));
             h.leaf("button", {{"type", "button"}, {"class", "btn-icon"},
                               {"title", composerLabel(t, ComposerLabel::DiscardTitle)},

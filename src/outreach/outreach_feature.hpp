@@ -124,6 +124,10 @@ struct OutreachState {
 
     bool infoOpen = false;
     std::set<std::string> pastOpen;  // client ids
+    // Tags (alert id + "-" + UTC date) of the desktop notifications the page
+    // took during this run of the program: each is shown once per run, not
+    // once per page load.
+    std::set<std::string> notified;
     std::size_t groupsShown = kPanelPage;
 
     ComposerState composer;

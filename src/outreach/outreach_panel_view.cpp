@@ -165,21 +165,28 @@ void renderGroup(Html& h, const OpportunityGroup& g, const WorkspaceState& s, co
     }
 }
 
-// The alerts due within a week and not yet contacted, for the page's
-// notification script (it shows each tag once per run).
+// The alerts due within a week and not yet contacted whose notification the
+// page has not yet taken during this run, for the page's notification script;
+// the script reports the tags it takes (outreach/notified), so a reload or a
+// second window shows nothing again. Nothing is drawn once all are taken.
 void renderNotifications(Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const auto& st = s.slice<OutreachState>();
     const std::int64_t now = s.clock.nowUtcMs();
     const std::string today = s.clock.utcToday().iso();
-    const std::string title = "Starledger \u2014 " + std::string(composerLabel(t, ComposerLabel::NotificationTitle));
-    auto box = h.scoped("div", {{"id", "outreach-notify"}, {"hidden", "hidden"}, {"data-title", title}});
+    std::vector<std::pair<std::string, std::string>> due;  // tag, body
     for (const auto& a : st.alerts) {
         if (a.status == "contacted") continue;
         if (auto p = st.pending.find(a.id); p != st.pending.end()) continue;
         const int d = daysUntil(a.targetDate, now);
         if (d < 0 || d > 7) continue;
-        h.leaf("i", {{"data-tag", a.id + "-" + today}, {"data-body", a.clientName + " \u00B7 " + a.transitName}}, "");
+        std::string tag = a.id + "-" + today;
+        if (st.notified.contains(tag)) continue;
+        due.emplace_back(std::move(tag), a.clientName + " \u00B7 " + a.transitName);
     }
+    if (due.empty()) return;
+    const std::string title = "Starledger \u2014 " + std::string(composerLabel(t, ComposerLabel::NotificationTitle));
+    auto box = h.scoped("div", {{"id", "outreach-notify"}, {"hidden", "hidden"}, {"data-title", title}});
+    for (const auto& [tag, body] : due) h.leaf("i", {{"data-tag", tag}, {"data-body", body}}, "");
 }
 
 }  // namespace

@@ -67,11 +67,6 @@ struct SessionFields {
         s.appointment = !textIn(at.field(row, Appt)).empty();
         return s;
     }
-    // Whether the row's field `k` is this text, compared in place.
-    bool textIs(const store::Row& row, int k, std::string_view text) {
-        const store::Value* v = at.field(row, k);
-        return v && v->isText() ? v->asText() == text : textIn(v) == text;
-    }
 };
 
 }  // namespace
@@ -132,25 +127,6 @@ std::vector<OutreachSession> sessionsFromRows(const store::Rows& rows) {
     return out;
 }
 
-std::vector<OutreachSession> sessionsAfterClientChange(std::vector<OutreachSession> before, const store::Rows& rows,
-                                                       std::string_view clientId) {
-    std::vector<OutreachSession> out;
-    out.reserve(rows.size());
-    SessionFields fields;
-    std::size_t k = 0;
-    for (const auto& r : rows) {
-        if (fields.textIs(r, SessionFields::Client, clientId)) {
-            out.push_back(fields.read(r));
-            continue;
-        }
-        while (k < before.size() && before[k].clientId == clientId) ++k;
-        // Every other row kept its place: the copy must hold it next, else
-        // the list changed more than the reload said and is read whole.
-        if (k == before.size() || !fields.textIs(r, SessionFields::Id, before[k].id)) return sessionsFromRows(rows);
-        out.push_back(std::move(before[k++]));
-    }
-    return out;
-}
 
 std::vector<OutreachPackage> packagesFromRows(const store::Rows& rows) {
     std::vector<OutreachPackage> out;

@@ -64,12 +64,7 @@ std::optional<OutreachAlert> alertFromRow(const store::Row& row);
 
 std::vector<OutreachClient> clientsFromRows(const store::Rows& rows);
 std::vector<OutreachSession> sessionsFromRows(const store::Rows& rows);
-// sessionsFromRows(rows) when `before` is sessionsFromRows of a list that
-// differs from `rows` only in the rows of `clientId`: the other records are
-// moved over, that client's rows read. A row out of step with `before` (the
-// list changed more than that) makes it read every row.
-std::vector<OutreachSession> sessionsAfterClientChange(std::vector<OutreachSession> before, const store::Rows& rows,
-                                                       std::string_view clientId);
+
 std::vector<OutreachPackage> packagesFromRows(const store::Rows& rows);
 std::vector<OutreachAlert> alertsFromRows(const store::Rows& rows);
 

@@ -111,6 +111,18 @@ std::string positionLine(const engine::ChartPoint& point) {
     return out;
 }
 
+std::string pointLine(const ReportPoint& point) {
+    const double lon = engine::norm360(point.longitude);
+    std::string out = textGlyph(point.glyph);
+    out += "  ";
+    out += point.label;
+    out += "  ";
+    out += engine::degreesMinutesText(engine::degreesInSign(lon));
+    out += ' ';
+    out += textGlyph(engine::kSigns[static_cast<std::size_t>(engine::signIndex(lon))].glyph);
+    return out;
+}
+
 std::vector<std::string> chartReportPages(const ChartReportInput& in) {
     const std::vector<std::string> titleLines = wrapLines(in.title, 38, kTextWidth);
     const std::string footer = footerText(in);
@@ -199,6 +211,19 @@ std::vector<std::string> chartReportPages(const ChartReportInput& in) {
         std::vector<std::string> items;
         for (const auto& p : in.chart.planets) items.push_back(escapedLine(positionLine(p)));
         twoColumnBlock(flow, items, 30, rowStyle, positionsHeading, 16);
+    }
+
+    // 7b: chart points.
+    if (!in.points.empty()) {
+        std::vector<std::string> items;
+        for (const auto& p : in.points) items.push_back(escapedLine(pointLine(p)));
+        auto pointsHeading = [&] {
+            flow.page().text(kLeft, flow.y, in.labels.points, heading);
+            flow.y += 30;
+        };
+        flow.ensure(60);
+        pointsHeading();
+        twoColumnBlock(flow, items, 28, {.size = 18, .fill = kInk}, pointsHeading, 16);
     }
 
     // 8: aspects of a two-person chart.

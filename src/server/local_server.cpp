@@ -2,6 +2,7 @@
 
 #include "server/asset_table.hpp"
 #include "server/form_body.hpp"
+#include "server/html_encoding.hpp"
 #include "server/refusal_log.hpp"
 #include "server/security.hpp"
 #include "server/worker_pool.hpp"
@@ -68,6 +69,18 @@ void setBody(httplib::Response& res, std::string body, const std::string& type) 
         sink.write(data->data() + offset, length);
         return true;
     });
+}
+
+// Rendered HTML, brotli-encoded for a client that accepts it.
+void setHtmlBody(const httplib::Request& req, httplib::Response& res, std::string body) {
+    static const std::string kHtml = "text/html; charset=utf-8";
+    res.set_header("Vary", "Accept-Encoding");
+    if (acceptsBrotli(req.get_header_value("Accept-Encoding")))
+        if (auto packed = brotliForWire(body)) {
+            res.set_header("Content-Encoding", "br");
+            return setBody(res, std::move(*packed), kHtml);
+        }
+    setBody(res, std::move(body), kHtml);
 }
 
 void setStaticBody(httplib::Response& res, std::string_view body, const std::string& type) {
@@ -202,7 +215,7 @@ struct LocalServer::Impl {
     // ---- GET ------------------------------------------------------------
     void get(const httplib::Request& req, httplib::Response& res) {
         const std::string& path = req.path;
-        if (path.starts_with("/view/")) return view(path.substr(6), res);
+        if (path.starts_with("/view/")) return view(path.substr(6), req, res);
         if (path.starts_with("/download/")) return download(path.substr(10), res);
         if (path == "/live") return live(req, res);
 
@@ -213,7 +226,7 @@ struct LocalServer::Impl {
             // The main page is rendered, not stored.
             std::string doc = ws.read([&](const workspace::WorkspaceState& s) { return screen.renderDocument(s); });
             res.set_header("Cache-Control", "no-store");
-            setBody(res, std::move(doc), "text/html; charset=utf-8");
+            setHtmlBody(req, res, std::move(doc));
             return;
         }
         std::string type(entry->contentType);
@@ -233,12 +246,12 @@ struct LocalServer::Impl {
         }
     }
 
-    void view(const std::string& id, httplib::Response& res) {
+    void view(const std::string& id, const httplib::Request& req, httplib::Response& res) {
         workspace::Region region;
         if (!workspace::regionFromId(id, region)) throw HttpError(404, "unknown region");
         std::string body = renderRegions({region});
         res.set_header("Cache-Control", "no-store");
-        setBody(res, std::move(body), "text/html; charset=utf-8");
+        setHtmlBody(req, res, std::move(body));
     }
 
     // A long poll: answers with the live generation once it differs from
@@ -376,7 +389,7 @@ struct LocalServer::Impl {
         std::string body = renderRegions(cx.regions());
         if (!events.empty()) res.set_header("HX-Trigger-After-Settle", events.headerJson());
         res.set_header("Cache-Control", "no-store");
-        setBody(res, std::move(body), "text/html; charset=utf-8");
+        setHtmlBody(req, res, std::move(body));
     }
 
     // ---- the one place errors become responses ---------------------------

@@ -461,6 +461,7 @@ std::expected<void, std::string> Database::open() {
         logError("Database initialization failed:", result.error());
         return result;
     }
+    publishStoredAlerts();
     {
         std::lock_guard lock(m_alertsMutex);
         m_worker = std::thread([this] { workerLoop(); });
@@ -703,6 +704,35 @@ void Database::setAlertRefresher(AlertRefresher refresher) {
     m_refresher = std::move(refresher);
 }
 
+void Database::setStoredAlertsReader(AlertRefresher reader) {
+    std::lock_guard lock(m_alertsMutex);
+    m_storedReader = std::move(reader);
+}
+
+void Database::publishStoredAlerts() {
+    AlertRefresher reader;
+    {
+        std::lock_guard lock(m_alertsMutex);
+        reader = m_storedReader;
+    }
+    if (!reader) return;
+    std::expected<Rows, std::string> rows = std::unexpected(std::string());
+    try {
+        rows = reader(*this);
+    } catch (const std::exception& e) {
+        rows = std::unexpected(std::string(e.what()));
+    }
+    if (!rows) {
+        logError("Failed to refresh transit alerts:", rows.error());
+        return;
+    }
+    // Published before the worker starts and before the workspace hears that
+    // the database is open, so no listener is told: the first reload reads it.
+    std::lock_guard lock(m_alertsMutex);
+    m_alerts = std::move(*rows);
+    ++m_alertsVersion;
+}
+
 void Database::setAlertsListener(std::function<void()> listener) {
     std::lock_guard lock(m_alertsMutex);
     m_listener = std::move(listener);
@@ -727,11 +757,6 @@ void Database::reloadAlertList() {
         m_refreshPending = true;
     }
     m_alertsCv.notify_all();
-}
-
-void Database::setAlertLister(AlertRefresher lister) {
-    std::lock_guard lock(m_alertsMutex);
-    m_lister = std::move(lister);
 }
 
 std::uint64_t Database::alertScans() const { return m_scans.load(); }
@@ -802,7 +827,7 @@ void Database::workerLoop() {
 
         std::optional<std::expected<Rows, std::string>> outcome;
         const bool scan = std::exchange(m_scanPending, false);
-        AlertRefresher lister = m_lister;
+        AlertRefresher lister = m_storedReader;
         if (refresher || lister) {
             try {
                 outcome = scan ? sharedRefresh(refresher, lister) : lister ? lister(*this) : refresher(*this);

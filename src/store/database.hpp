@@ -186,6 +186,12 @@ public:
     // Installs the scan that refreshAlerts runs. Set it before open() so the
     // first refresh uses it. Without one, a refresh leaves the list as it is.
     void setAlertRefresher(AlertRefresher refresher);
+    // Installs the reader of the list as the tables hold it (no scan). Set it
+    // before open(): the opening publishes that list before the first refresh
+    // starts, so whatever is drawn right after the start shows the stored
+    // alerts instead of an empty list until the scan ends. A failing read is
+    // logged ("Failed to refresh transit alerts:") and leaves the list empty.
+    void setStoredAlertsReader(AlertRefresher reader);
     // Called on the worker thread after each new list is published (keep it
     // short; it must not wait for the worker).
     void setAlertsListener(std::function<void()> listener);
@@ -197,11 +203,9 @@ public:
     // nothing before the database is ready. A failed refresh logs "Failed to
     // refresh transit alerts:" with the error and keeps the previous list.
     void refreshAlerts();
-    // Requests the published list only (no scan), read by the lister: another
-    // program on the same database refreshed the alerts.
+    // Requests the published list only (no scan), read by the stored-alerts
+    // reader: another program on the same database refreshed the alerts.
     void reloadAlertList();
-    // Installs what reloadAlertList runs (the list query of the refresh).
-    void setAlertLister(AlertRefresher lister);
     // Scans this service has run (each refresh that was not covered by
     // another program's): what "one refresh per change" is measured by.
     std::uint64_t alertScans() const;
@@ -234,6 +238,7 @@ private:
     std::expected<void, DbError> ensureLive(Connection& c, bool force);
     std::expected<void, std::string> openOnce();
     void workerLoop();
+    void publishStoredAlerts();
     // A scan under the practice-wide advisory lock; the list alone when a
     // refresh another program started after this request already ran.
     std::expected<Rows, std::string> sharedRefresh(const AlertRefresher& refresher, const AlertRefresher& lister);
@@ -261,10 +266,10 @@ private:
     mutable std::mutex m_alertsMutex;
     std::condition_variable m_alertsCv;
     AlertRefresher m_refresher;
+    AlertRefresher m_storedReader;
     std::function<void()> m_listener;
     Rows m_alerts;
     std::uint64_t m_alertsVersion = 0;
-    AlertRefresher m_lister;
     std::atomic<std::uint64_t> m_scans{0};
     bool m_refreshPending = false;
     bool m_scanPending = false;  // the pending run scans (else it reads the list)

@@ -84,6 +84,11 @@ constexpr std::string_view kStatements[] = {
       bytes_sent INTEGER NOT NULL,
       status TEXT NOT NULL
     ))",
+    // One client's sessions are read after every write to them, and a client
+    // delete cascades to its sessions: without these each scanned the table
+    // (25 ms at 200,000 sessions).
+    "CREATE INDEX IF NOT EXISTS sessions_client_id_idx ON sessions (client_id)",
+    "CREATE INDEX IF NOT EXISTS packages_client_id_idx ON packages (client_id)",
 
     // Every write tells the other programs on the same database what changed
     // (LISTEN/NOTIFY on kChangeChannel): "table id" per row, or "table" alone

@@ -242,7 +242,7 @@ std::expected<store::Rows, std::string> publishedAlerts(store::Database& db) {
 
 void installAlertRefresher(store::Database& db) {
     db.setAlertRefresher([](store::Database& d) { return refreshAlerts(d); });
-    db.setAlertLister([](store::Database& d) { return publishedAlerts(d); });
+    db.setStoredAlertsReader([](store::Database& d) { return publishedAlerts(d); });
 }
 
 }  // namespace sl::timing

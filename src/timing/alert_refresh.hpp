@@ -6,7 +6,8 @@
 // publishes the list or, on failure, logs "Failed to refresh transit alerts:"
 // and keeps the previous one.
 //
-//   sl::timing::installAlertRefresher(db);   // before db.open()
+//   sl::timing::installAlertRefresher(db);   // before db.open(); also publishes
+//                                             // the stored list at the opening
 //   ...
 //   db.refreshAlerts();                       // after a change that can move alerts
 #include <cstddef>
@@ -54,7 +55,7 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db);
 std::expected<store::Rows, std::string> publishedAlerts(store::Database& db);
 
 // Makes refreshAlerts(db) the database's alert refresher and
-// publishedAlerts(db) its lister.
+// publishedAlerts(db) its stored-alerts reader.
 void installAlertRefresher(store::Database& db);
 
 }  // namespace sl::timing

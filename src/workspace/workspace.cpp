@@ -81,6 +81,11 @@ void Workspace::onAlertsPublished(std::function<void(WorkspaceState&)> hook) {
 void Workspace::alertsPublished(bool morePending) {
     std::lock_guard lock(m_mutex);
     if (m_state.db != DbPhase::Ready) return;
+    // The refresh that published the list may have turned contacted alerts
+    // into bookings: the booked counter follows at once.
+    if (store::Database* db = database())
+        if (auto r = readOutreachFigures(*db, m_state.slice<WorkspaceData>().figures); !r)
+            store::logError("Error loading data:", r.error().message);
     for (auto& hook : m_alertsHooks) {
         try {
             hook(m_state);

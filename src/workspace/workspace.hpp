@@ -92,10 +92,18 @@ struct Change {
 struct ReloadScope {
     std::string onlyClient;
     bool sessionsUntouched = false;
+    bool clientsUntouched = false;  // the write changed no client row
 
     static ReloadScope ofClient(std::string id) {
         ReloadScope s;
         s.onlyClient = std::move(id);
+        return s;
+    }
+    // One client's sessions or packages changed, no client row: the client
+    // list stays as loaded.
+    static ReloadScope sessionsOfClient(std::string id) {
+        ReloadScope s = ofClient(std::move(id));
+        s.clientsUntouched = !s.onlyClient.empty();
         return s;
     }
     static ReloadScope noSessions() {

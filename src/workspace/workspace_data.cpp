@@ -144,32 +144,43 @@ std::optional<store::Rows> inListOrder(store::Rows rows, const NameOf& nameOf) {
 }
 
 // `list` without the rows `drop` says, with `fresh` (in kSessionsNewestFirst
-// order) merged in, so the result is in that order too.
+// order) merged in, so the result is in that order too. `change` records the
+// places taken out and put in.
 template <class Drop>
-store::Rows mergeInto(store::Rows& list, const Drop& drop, store::Rows fresh) {
+store::Rows mergeInto(store::Rows& list, const Drop& drop, store::Rows fresh, WorkspaceData::SessionsChange& change) {
     const auto c = listColumnsOf(list.empty() ? fresh : list);
+    change = {WorkspaceData::SessionsChange::Spliced, {}, {}};
     store::Rows out;
     out.reserve(list.size() + fresh.size());
     std::size_t next = 0;
-    for (auto& row : list) {
-        if (drop(row)) continue;
+    auto putFresh = [&] {
+        change.inserted.push_back(out.size());
+        out.push_back(std::move(fresh[next++]));
+    };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto& row = list[i];
+        if (drop(row)) {
+            change.removed.push_back(i);
+            continue;
+        }
         if (next < fresh.size()) {
             const auto key = keyOf(row, *c);
             while (key && next < fresh.size()) {
                 const auto freshKey = keyOf(fresh[next], *c);
                 if (freshKey && !comesFirst(*freshKey, *key)) break;
-                out.push_back(std::move(fresh[next++]));
+                putFresh();
             }
         }
         out.push_back(std::move(row));
     }
-    while (next < fresh.size()) out.push_back(std::move(fresh[next++]));
+    while (next < fresh.size()) putFresh();
     return out;
 }
 
 // The list without `clientId`'s old rows, with `fresh` (that client's rows,
 // in kSessionsNewestFirst order) merged in.
-store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh) {
+store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, store::Rows fresh,
+                                 WorkspaceData::SessionsChange& change) {
     // Compared in place: a copy of every row's client id would cost more
     // than the whole merge.
     const auto c = listColumnsOf(list);
@@ -180,7 +191,7 @@ store::Rows spliceClientSessions(store::Rows& list, std::string_view clientId, s
             const store::Value* v = &row.columns() == layout ? &row.values()[c->client] : nullptr;
             return v && v->isText() ? v->asText() == clientId : row.text("client_id") == clientId;
         },
-        std::move(fresh));
+        std::move(fresh), change);
 }
 
 // What a sync reads again: the sessions new or changed since `known` (both
@@ -239,10 +250,21 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
     // Until the list is in place, any row may have changed.
     data.sessionsChange = {};
     std::optional<std::int64_t> totalSessions;
-    if (keepSessions || oneClient) {
-        auto clients = db.query(kClientsByName);
-        if (!clients) return fail(clients.error());
-        data.clients = std::move(*clients);
+    data.clientsChanged = true;
+    if ((keepSessions || oneClient) && scope.clientsUntouched && !data.clients.empty()) {
+        data.clientsChanged = false;
+    } else if (keepSessions || oneClient) {
+        // In binary copy format, as the full reload reads them: at 20,000
+        // clients the text read and its parsing were most of a save.
+        store::Rows clients;
+        auto read = db.transact([&](store::Tx& tx) -> std::expected<void, store::DbError> {
+            auto c = tx.readAll(kClientsByName);
+            if (!c) return std::unexpected(c.error());
+            clients = std::move(*c);
+            return {};
+        });
+        if (!read) return fail(read.error());
+        data.clients = std::move(clients);
     } else {
         // One snapshot for the clients, the sessions' versions and what is
         // read of the sessions. With the list read whole before, only the
@@ -281,6 +303,7 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         const NameOf nameOf = namesOf(data.clients);
         totalSessions = static_cast<std::int64_t>(versions.size());
         std::optional<store::Rows> list;
+        WorkspaceData::SessionsChange change;  // Any until known
         if (!changes) {
             list = inListOrder(std::move(fresh), nameOf);
         } else if (auto placed = inListOrder(std::move(fresh), nameOf)) {
@@ -296,6 +319,7 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
                 }
             if (changes->dropped.empty() && placed->empty()) {
                 list = std::move(data.sessions);
+                change = {WorkspaceData::SessionsChange::None, {}, {}};
             } else {
                 list = mergeInto(
                     data.sessions,
@@ -303,10 +327,11 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
                         const store::Value& id = row["id"];
                         return id.isText() && changes->dropped.count(id.asText()) > 0;
                     },
-                    std::move(*placed));
+                    std::move(*placed), change);
             }
         }
         if (!list) {
+            change = {};
             // A session whose client is not in the list just read: read the
             // joined list, which holds only sessions with their client.
             auto joined = db.query(kAllSessions);
@@ -318,7 +343,9 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         }
         data.sessions = std::move(*list);
         data.sessionVersions = std::move(versions);
+        data.sessionCount = *totalSessions;
         data.sessionsComplete = true;
+        data.sessionsChange = std::move(change);
     }
     data.figures.totalClients = static_cast<std::int64_t>(data.clients.size());
 
@@ -328,10 +355,15 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
             data.sessionsComplete = false;
             return fail(mine.error());
         }
-        data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine));
-        data.sessionsChange = {WorkspaceData::SessionsChange::OneClient, scope.onlyClient};
+        WorkspaceData::SessionsChange change;
+        data.sessions = spliceClientSessions(data.sessions, scope.onlyClient, std::move(*mine), change);
+        data.sessionCount += static_cast<std::int64_t>(change.inserted.size()) -
+                             static_cast<std::int64_t>(change.removed.size());
+        data.sessionsChange = std::move(change);
+        totalSessions = data.sessionCount;
     } else if (keepSessions) {
-        data.sessionsChange = {WorkspaceData::SessionsChange::None, {}};
+        data.sessionsChange = {WorkspaceData::SessionsChange::None, {}, {}};
+        totalSessions = data.sessionCount;
     }
 
     auto packages = db.query("SELECT * FROM packages");
@@ -346,15 +378,13 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
 
     const std::string annual = revenue ? revenue(data.sessions, data.packages) : std::string("$0");
 
-    auto outreach = db.query(
-        "SELECT COUNT(*) FILTER (WHERE status IN ('contacted','booked') OR contacted_at IS NOT NULL) AS contacted, "
-        "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
-    if (!outreach) return fail(outreach.error());
+    Figures figures = data.figures;
+    if (auto outreach = readOutreachFigures(db, figures); !outreach) return fail(outreach.error());
 
     data.figures.totalSessions = *totalSessions;
     data.figures.annualRevenue = annual;
-    data.figures.contacted = countOf(*outreach, "contacted");
-    data.figures.booked = countOf(*outreach, "booked");
+    data.figures.contacted = figures.contacted;
+    data.figures.booked = figures.booked;
 
     auto& card = s.slice<SelectedClient>();
     if (card.client) {
@@ -367,6 +397,16 @@ void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenue
         card.client = *fresh;
         loadCardSessions(db, card);
     }
+}
+
+std::expected<void, store::DbError> readOutreachFigures(store::Database& db, Figures& figures) {
+    auto outreach = db.query(
+        "SELECT COUNT(*) FILTER (WHERE status IN ('contacted','booked') OR contacted_at IS NOT NULL) AS contacted, "
+        "COUNT(*) FILTER (WHERE status = 'booked') AS booked FROM transit_alerts");
+    if (!outreach) return std::unexpected(outreach.error());
+    figures.contacted = countOf(*outreach, "contacted");
+    figures.booked = countOf(*outreach, "booked");
+    return {};
 }
 
 void openClientCard(store::Database& db, WorkspaceState& s, const store::Row& client) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sl::workspace {
 
@@ -43,15 +45,70 @@ struct WorkspaceData {
     // re-read for one client since are newer than their versions here and
     // are simply read once more.
     std::vector<store::RowVersion> sessionVersions;
-    // What the last reload did to `sessions`, for hooks that keep a typed
-    // copy of the list: nothing, only one client's rows replaced (every
-    // other row kept, in its order), or any row may differ.
+    // Every session in the database as of the list (those without a client
+    // too), kept with the list: a narrowed reload adds what it put in and
+    // takes off what it took out instead of counting the table.
+    std::int64_t sessionCount = 0;
+    // What the last reload did to `sessions`, for hooks that keep a copy of
+    // the list in another form: nothing; rows taken out and rows put in, every
+    // other row kept in its order with its fields (client_name aside); or
+    // anything (the list was read whole).
     struct SessionsChange {
-        enum Kind { None, OneClient, Any } kind = Any;
-        std::string clientId;  // OneClient: whose rows
+        enum Kind { None, Spliced, Any } kind = Any;
+        std::vector<std::size_t> removed;   // Spliced: places in the list before, ascending
+        std::vector<std::size_t> inserted;  // Spliced: places in the list now, ascending
     };
     SessionsChange sessionsChange;
+    // False when the last reload kept the client list as it was (the write
+    // changed no client row): hooks that copy the clients may keep theirs.
+    bool clientsChanged = true;
 };
+
+// Brings a copy of the session list kept in another form (one record per row,
+// in list order) up to date after a reload: moves the kept records to their
+// new places and makes the inserted ones with `make(row)`, in place. False
+// when the change was Any or the copy does not fit it: the caller then makes
+// the copy again from every row.
+template <class T, class Make>
+bool followSessions(std::vector<T>& copy, const store::Rows& rows, const WorkspaceData::SessionsChange& change,
+                    Make&& make) {
+    using Change = WorkspaceData::SessionsChange;
+    if (change.kind == Change::None) return copy.size() == rows.size();
+    if (change.kind != Change::Spliced) return false;
+    const auto& out = change.removed;
+    const auto& in = change.inserted;
+    if (copy.size() + in.size() != rows.size() + out.size()) return false;
+    if ((!out.empty() && out.back() >= copy.size()) || (!in.empty() && in.back() >= rows.size())) return false;
+    // Out: the kept records close up, from the first removed place on.
+    if (!out.empty()) {
+        std::size_t w = out.front(), r = 0;
+        for (std::size_t i = out.front(); i < copy.size(); ++i) {
+            if (r < out.size() && out[r] == i) {
+                ++r;
+                continue;
+            }
+            copy[w++] = std::move(copy[i]);
+        }
+        copy.resize(w);
+    }
+    // In: from the back, each kept record moves up past the inserted places
+    // after it; below the first inserted place nothing moves.
+    if (!in.empty()) {
+        std::size_t kept = copy.size();
+        copy.resize(rows.size());
+        std::size_t j = in.size();
+        for (std::size_t i = rows.size(); j > 0 && i-- > 0;) {
+            if (in[j - 1] == i) {
+                copy[i] = make(rows[i]);
+                --j;
+            } else {
+                copy[i] = std::move(copy[--kept]);
+            }
+        }
+    }
+    return true;
+}
+
 
 // The open client card: the selected client (a fresh row after every reload)
 // and its sessions, newest first. No selection → the dashboard shows.
@@ -73,6 +130,11 @@ struct SelectedClient {
 // sessions.
 void reloadWorkspace(store::Database& db, WorkspaceState& s, const AnnualRevenueRule& revenue = {},
                      const ReloadScope& scope = {});
+
+// Reads the outreach counters (contacted, booked) into `figures`. The reload
+// reads them, and so does every publication of a new alert list: the refresh
+// that publishes it is what turns contacted alerts into bookings.
+std::expected<void, store::DbError> readOutreachFigures(store::Database& db, Figures& figures);
 
 // Selects a client (its card opens) and loads its sessions. A failed load is
 // logged; the card stays open with what was loaded.

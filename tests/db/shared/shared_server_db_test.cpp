@@ -138,7 +138,7 @@ struct Instance {
             if (!r) return std::unexpected(r.error().message);
             return std::move(*r);
         });
-        db->setAlertLister([](Database& d) -> std::expected<Rows, std::string> {
+        db->setStoredAlertsReader([](Database& d) -> std::expected<Rows, std::string> {
             auto r = d.query("SELECT id FROM clients");
             if (!r) return std::unexpected(r.error().message);
             return std::move(*r);

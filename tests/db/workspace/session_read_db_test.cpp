@@ -101,8 +101,25 @@ TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves
     WorkspaceState s;
     s.db = DbPhase::Ready;
     reloadWorkspace(*db, s);
-    auto same = [&](const char* after) {
+    // A copy of the list in another form, as a feature keeps one, follows
+    // each reload's recorded change and must equal a copy made afresh.
+    auto record = [](const Row& r) { return r.text("id") + "|" + r.text("topic") + "|" + r.text("notes"); };
+    auto afresh = [&](const Rows& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(record(r));
+        return out;
+    };
+    std::vector<std::string> copy = afresh(s.slice<WorkspaceData>().sessions);
+    auto follow = [&](const char* after, bool spliced) {
+        const auto& data = s.slice<WorkspaceData>();
+        const bool followed = followSessions(copy, data.sessions, data.sessionsChange, record);
+        EXPECT_EQ(followed, spliced) << after;
+        if (!followed) copy = afresh(data.sessions);
+        EXPECT_EQ(copy, afresh(data.sessions)) << after;
+    };
+    auto same = [&](const char* after, bool spliced = true) {
         reloadWorkspace(*db, s);  // the list was read whole: only what changed is read now
+        follow(after, spliced);
         const auto& data = s.slice<WorkspaceData>();
         const ColdRead cold = coldRead(*db);
         EXPECT_EQ(data.figures.totalSessions, cold.total) << after;
@@ -138,6 +155,17 @@ TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves
     // list was read with: read once more, never twice in the list.
     addSession(ada, "2026-06-01", "2026-06-01 10:00:00", "a3");
     reloadWorkspace(*db, s, {}, ReloadScope::ofClient(ada));
+    follow("a narrowed reload", true);
+    EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload";
+    // A write to sessions only: the client list is kept as it was, the
+    // clients' own changes wait for the next reload that reads them.
+    run("DELETE FROM sessions WHERE topic = 'a1'");
+    const auto* clientsBefore = s.slice<WorkspaceData>().clients.data();
+    reloadWorkspace(*db, s, {}, ReloadScope::sessionsOfClient(ada));
+    EXPECT_FALSE(s.slice<WorkspaceData>().clientsChanged);
+    EXPECT_EQ(s.slice<WorkspaceData>().clients.data(), clientsBefore);
+    follow("a narrowed reload after a delete", true);
+    EXPECT_EQ(s.slice<WorkspaceData>().figures.totalSessions, coldRead(*db).total) << "a narrowed reload after a delete";
     run("UPDATE sessions SET topic = 'a3 edited' WHERE topic = 'a3'");
     same("a narrowed reload, then a change");
     run("DELETE FROM clients WHERE id = $1", {ben});
@@ -147,7 +175,7 @@ TEST_F(SessionReadTest, ReloadReadingOnlyWhatChangedLeavesTheListAColdReadLeaves
         " SELECT $1, DATE '2020-01-01' + g, 'bulk ' || g, 90, TIMESTAMP '2020-01-01' + g * INTERVAL '1 hour'"
         " FROM generate_series(1, 700) g",
         {cem});
-    same("700 new sessions");
+    same("700 new sessions", false);
     run("UPDATE sessions SET topic = topic || '.' WHERE topic LIKE 'bulk 1%'");
     same("111 sessions edited");
 }

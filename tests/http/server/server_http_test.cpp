@@ -9,6 +9,8 @@
 
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <httplib.h>
 
 #include <mutex>
@@ -274,6 +276,46 @@ TEST_F(ServerHttp, BrotliWhenAcceptedOtherwiseDecompressed) {
     auto again = c.Get("/app.css", h.authed({{"If-None-Match", br->get_header_value("ETag")}}));
     EXPECT_EQ(again->status, 304);
     EXPECT_TRUE(again->body.empty());
+}
+
+// Rendered HTML (the page, a region, an action's answer) is brotli for a
+// client that accepts it and decodes to what the others get.
+TEST_F(ServerHttp, RenderedHtmlIsBrotliWhenAccepted) {
+    auto c = h.client();
+    auto decoded = [](const std::string& body) {
+        std::string out(body.size() * 40 + 4096, '\0');
+        std::size_t n = out.size();
+        if (BrotliDecoderDecompress(body.size(), reinterpret_cast<const uint8_t*>(body.data()), &n,
+                                    reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+            return std::string("(not brotli)");
+        out.resize(n);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<httplib::Result(const httplib::Headers&)> request;
+    } cases[] = {
+        {"the page", [&](const httplib::Headers& x) { return c.Get("/", h.authed(x)); }},
+        {"a region", [&](const httplib::Headers& x) { return c.Get("/view/app", h.authed(x)); }},
+        {"an action", [&](const httplib::Headers& x) {
+             auto headers = h.sameOrigin();
+             headers.insert(x.begin(), x.end());
+             return c.Post("/act/shell/language", headers, "lang=en", "application/x-www-form-urlencoded");
+         }},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        auto plain = cs.request({{"Accept-Encoding", "gzip, deflate"}});
+        ASSERT_EQ(plain->status, 200);
+        EXPECT_FALSE(plain->has_header("Content-Encoding"));
+        ASSERT_GT(plain->body.size(), 1024u);
+        auto br = cs.request({{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_EQ(br->status, 200);
+        EXPECT_EQ(br->get_header_value("Content-Encoding"), "br");
+        EXPECT_EQ(br->get_header_value("Vary"), "Accept-Encoding");
+        EXPECT_LT(br->body.size(), plain->body.size());
+        EXPECT_EQ(decoded(br->body), plain->body);
+    }
 }
 
 TEST_F(ServerHttp, ActionsAnswerWithOutOfBandRegions) {

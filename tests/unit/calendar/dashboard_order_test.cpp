@@ -60,4 +60,51 @@ TEST(Dashboard, AppointmentsComeBeforeBirthdays) {
     EXPECT_LT(appointments, birthdays);
 }
 
+// The month calendar counts a day's sessions out of the whole list (newest
+// first): the days on both edges of the month, a day with several sessions,
+// and nothing from the months around it.
+TEST(Dashboard, MonthCalendarCountsEachDaysSessionsUpToTheMonthsEdges) {
+    Workspace ws;
+    Screen screen;
+    ActionRegistry actions;
+    Shell shell{ws, screen, actions};
+    LanguageSupport langs;
+    langs.languages = {{"en", "English"}};
+    langs.load = [](const std::string& code) { return sl::ui::Texts(code, std::make_shared<sl::ui::TextTable>()); };
+    registerShell(shell, langs, {});
+    registerClients(shell, {});
+    sl::calendar::registerCalendar(shell, {});
+    ws.edit([](WorkspaceState& s) {
+        s.clock.fix(CalendarDate{2026, 3, 10}.utcMillis() + 3'600'000);
+        s.db = DbPhase::Ready;
+        auto& data = s.slice<WorkspaceData>();
+        s.slice<sl::calendar::CalendarState>().shownMonth = {2026, 3, 1};
+        data.clients.push_back(sl::testing::clientRow({{"id", "a"}, {"name", "Ada"}}));
+        int n = 0;
+        for (CalendarDate d : {CalendarDate{2026, 4, 2}, CalendarDate{2026, 4, 1}, CalendarDate{2026, 3, 31},
+                               CalendarDate{2026, 3, 15}, CalendarDate{2026, 3, 15}, CalendarDate{2026, 3, 15},
+                               CalendarDate{2026, 3, 1}, CalendarDate{2026, 2, 28}, CalendarDate{2026, 2, 1}})
+            data.sessions.push_back(sessionRow("s" + std::to_string(++n), "a", "Ada", d));
+    });
+    const std::string sidebar = ws.read([&](const WorkspaceState& s) {
+        sl::ui::Html h;
+        screen.renderRegion(h, Region::Sidebar, s);
+        return h.take();
+    });
+    auto titleOf = [&](const std::string& iso) {
+        const auto at = sidebar.find("data-date=\"" + iso + "\"");
+        if (at == std::string::npos) return std::string("(no day)");
+        const auto open = sidebar.rfind("<button", at);
+        const auto title = sidebar.find("title=\"", open);
+        return sidebar.substr(title + 7, sidebar.find('"', title + 7) - title - 7);
+    };
+    EXPECT_EQ(titleOf("2026-03-01"), "1 seans");
+    EXPECT_EQ(titleOf("2026-03-15"), "3 seans");
+    EXPECT_EQ(titleOf("2026-03-31"), "1 seans");
+    for (const char* empty : {"2026-03-02", "2026-03-14", "2026-03-16", "2026-03-30"})
+        EXPECT_EQ(titleOf(empty).find("seans"), std::string::npos) << empty;
+    EXPECT_EQ(sidebar.find("data-date=\"2026-02-28\""), std::string::npos);
+    EXPECT_EQ(sidebar.find("data-date=\"2026-04-01\""), std::string::npos);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ TEST(ChartCommand, PrintsTheChart) {
     // -ut9:00 -p01 -fPZ: Sun 10 ge 37'12.67", Moon 22 vi 34'1.08".
     EXPECT_EQ(j["planets"][0]["position"], "10\u00B037\u2032 Gemini");
     EXPECT_EQ(j["planets"][1]["position"], "22\u00B034\u2032 Virgo");
+    // Vertex, East Point and the true node beside the mean one. Reference:
+    // swetest -b1.6.1990 -ut9:00 -house28.9784,41.0082,K -fPl (Vertex
+    // 295.2935473, equat. Asc. 141.1818027) and -pt (true Node 309.2486779).
+    std::map<std::string, double> extra;
+    for (const auto& e : j["extras"]) extra[e["key"].get<std::string>()] = e["longitude"].get<double>();
+    EXPECT_NEAR(extra.at("vertex"), 295.2935473, 1.0 / 3600);
+    EXPECT_NEAR(extra.at("antiVertex"), 115.2935473, 1.0 / 3600);
+    EXPECT_NEAR(extra.at("eastPoint"), 141.1818027, 1.0 / 3600);
+    EXPECT_NEAR(extra.at("trueNode"), 309.2486779, 1.0 / 3600);
+    EXPECT_TRUE(extra.contains("northNode"));
     for (const auto& a : j["aspects"]) {
         const double orb = a["orb"].get<double>();
         const std::string want = std::to_string(int(orb)) + "\u00B0" + (int(orb * 60) % 60 < 10 ? "0" : "") +
@@ -71,7 +82,12 @@ TEST(ChartCommand, WithoutPlaceHasNoHouses) {
     EXPECT_TRUE(j["cusps"].is_null());
     EXPECT_TRUE(j["angles"].is_null());
     EXPECT_EQ(j["birthUtc"], "1990-06-01T12:00:00.000Z");
-    for (const auto& e : j["extras"]) EXPECT_NE(e["key"], "fortune");
+    bool trueNode = false;
+    for (const auto& e : j["extras"]) {
+        for (const char* placedOnly : {"fortune", "vertex", "antiVertex", "eastPoint"}) EXPECT_NE(e["key"], placedOnly);
+        trueNode = trueNode || e["key"] == "trueNode";
+    }
+    EXPECT_TRUE(trueNode);
 }
 
 TEST(ChartCommand, RejectsBadInput) {

@@ -271,12 +271,15 @@ TEST(EphemerisTableEnds, FirstAndLastDayWithinTheTablesError) {
 TEST(WheelExtras, ConditionsAndOrder) {
     const Chart c = computeChart(644230800000.0, 41.0, 29.0);
     const auto extras = wheelExtras(c, false);
-    ASSERT_EQ(extras.size(), 9u);
+    ASSERT_EQ(extras.size(), 13u);
     EXPECT_EQ(extras[0].key, "fortune");
     EXPECT_EQ(extras[3].key, "lilith");
-    EXPECT_EQ(extras[4].key, "Chiron");
+    EXPECT_EQ(extras[4].key, "trueNode");
+    EXPECT_EQ(extras[7].key, "eastPoint");
+    EXPECT_EQ(extras[8].key, "Chiron");
     EXPECT_FALSE(extras[0].retro.has_value());
-    EXPECT_TRUE(extras[4].retro.has_value());
+    EXPECT_TRUE(extras[8].retro.has_value());
+    EXPECT_NEAR(extras[6].longitude, norm360(extras[5].longitude + 180), 1e-9);
     EXPECT_NEAR(extras[2].longitude, norm360(extras[1].longitude + 180), 1e-9);
     EXPECT_TRUE(wheelExtras(c, true).empty());
     Chart noTime = c;
@@ -287,6 +290,39 @@ TEST(WheelExtras, ConditionsAndOrder) {
     Chart helio = c;
     helio.planets.erase(helio.planets.begin(), helio.planets.begin() + 2);  // no Sun, no Moon
     EXPECT_EQ(wheelExtras(helio, false).size(), 5u);
+}
+
+// Vertex, East Point and the true node of real charts. Reference: swetest
+// -edir/usr/share/libswe/ephe -b<date> -ut<time> -house<lon>,<lat>,P -fPl
+// -head ("Vertex", "equat. Asc.") and -pt -fPl (true node). Istanbul,
+// Longyearbyen (78.2 N: the Placidus houses fall back, the points do not)
+// and Cape Town.
+TEST(WheelExtras, VertexEastPointAndTrueNodeAgreeWithSwetest) {
+    struct Case {
+        const char* where;
+        UtcMs t;
+        double lat, lon;
+        double vertex, eastPoint, trueNode;
+    };
+    const Case cases[] = {
+        {"Istanbul 1990-06-01 09:00 UT", 644230800000.0, 41.0082, 28.9784, 295.2935473, 141.1818027, 309.2486779},
+        {"Longyearbyen 1992-12-01 09:00 UT", 723200400000.0, 78.22, 15.65, 132.3368489, 308.6941633, 261.5767637},
+        {"Cape Town 1979-08-03 22:05 UT", 302565900000.0, -33.92, 18.42, 250.0181920, 33.7984241, 158.7718547},
+    };
+    constexpr double kArcSecond = 1.0 / 3600;
+    for (const Case& c : cases) {
+        const auto extras = wheelExtras(computeChart(c.t, c.lat, c.lon), false);
+        auto lonOf = [&](std::string_view key) {
+            for (const auto& e : extras)
+                if (e.key == key) return e.longitude;
+            ADD_FAILURE() << key << " missing at " << c.where;
+            return -1.0;
+        };
+        EXPECT_LE(std::abs(wrap180(lonOf("vertex") - c.vertex)), kArcSecond) << c.where;
+        EXPECT_LE(std::abs(wrap180(lonOf("antiVertex") - norm360(c.vertex + 180))), kArcSecond) << c.where;
+        EXPECT_LE(std::abs(wrap180(lonOf("eastPoint") - c.eastPoint)), kArcSecond) << c.where;
+        EXPECT_LE(std::abs(wrap180(lonOf("trueNode") - c.trueNode)), kArcSecond) << c.where;
+    }
 }
 
 TEST(ComputeChart, AssemblesTheParts) {

@@ -138,6 +138,27 @@ TEST_F(OutreachScreen, PanelListsTheComingTransitWithItsButtonsAndTheDormantClie
     EXPECT_NE(html.find("data-tag=\"0f8fad5b-d9cb-469f-a165-70867728950e-2026-12-15\""), std::string::npos);
 }
 
+// Once the page has taken a notification, no later page load of this run
+// offers it again: two loads, one notification. A new day is a new tag.
+TEST_F(OutreachScreen, NotificationsAreOfferedOncePerRun) {
+    const std::string tag = "0f8fad5b-d9cb-469f-a165-70867728950e-2026-12-15";
+    auto offered = [&] {
+        const std::string html = renderPanel();
+        std::size_t n = 0;
+        for (auto at = html.find("data-tag="); at != std::string::npos; at = html.find("data-tag=", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(offered(), 1u);  // first load
+    EXPECT_EQ(offered(), 1u);  // not taken yet (no facility, say): still offered
+    act("outreach", "notified", {{"tag", tag}});
+    EXPECT_EQ(offered(), 0u);  // second load after the page took it
+    EXPECT_EQ(renderPanel().find("outreach-notify"), std::string::npos);
+    workspace.edit([](WorkspaceState& s) { s.clock.fix(kNow + 86'400'000); });
+    EXPECT_EQ(offered(), 1u);  // tomorrow's tag
+    for (const char* bad : {"<script>", "", "a b"})
+        EXPECT_THROW(act("outreach", "notified", {{"tag", bad}}), workspace::BadRequest) << bad;
+}
+
 TEST_F(OutreachScreen, AContactedAlertShowsItsBadgeAndNoContactButton) {
     workspace.edit([](WorkspaceState& s) {
         auto& st = s.slice<OutreachState>();
@@ -200,13 +221,21 @@ TEST_F(OutreachScreen, ChangingTheOfferReplacesHandEdits) {
     EXPECT_THROW(act("outreach", "composer", {{"offer", "15"}}), workspace::BadRequest);
 }
 
-TEST_F(OutreachScreen, WithoutAnAddressTheSendButtonsAreDisabledAndSendNothing) {
+TEST_F(OutreachScreen, WithoutAnAddressTheMailProgramOpensWithNoRecipient) {
     act("outreach", "compose", {{"client", "c2"}, {"template", "3"}, {"transit-name", "Solar Return"},
                                 {"transit-date", "2027-01-02"}});
     const std::string html = renderDialogs();
-    EXPECT_NE(html.find("disabled title=\"This client has no e-mail address."), std::string::npos);
+    const auto actions = html.find("class=\"mail-actions\"");
+    ASSERT_NE(actions, std::string::npos);
+    const std::string buttons = html.substr(actions, html.find("/act/outreach/discard", actions) - actions);
+    EXPECT_EQ(buttons.find("disabled"), std::string::npos) << "both send buttons are offered: " << buttons;
+    EXPECT_NE(html.find("title=\"This client has no e-mail address: enter the recipient"), std::string::npos);
+    act("outreach", "send", {{"via", "mailto"}});
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_TRUE(services.opened[0].starts_with("mailto:?subject=Your%20Personal%20New%20Year")) << services.opened[0];
     act("outreach", "send", {{"via", "gmail"}});
-    EXPECT_TRUE(services.opened.empty());
+    ASSERT_EQ(services.opened.size(), 2u);
+    EXPECT_TRUE(services.opened[1].starts_with("https://mail.google.com/mail/?view=cm&fs=1&to=&su=Your")) << services.opened[1];
 }
 
 TEST_F(OutreachScreen, DismissingADormantClientStoresTheDateAndHidesIt) {

@@ -39,6 +39,23 @@ TEST(PositionLine, GlyphsDegreesAndRetrograde) {
     EXPECT_EQ(positionLine(engine::makePoint("Moon", "\u263D", 0)), "\u263D\uFE0E  0\u00B000\u2032 \u2648\uFE0E");
 }
 
+// Chart points under the positions: glyph, label, degrees and arc-minutes in
+// the sign; the heading in the report's language.
+TEST(ChartReport, PointsAreListedWithDegreesAndMinutes) {
+    EXPECT_EQ(pointLine({"Vx", "Vertex", 295.2935473}), "Vx\uFE0E  Vertex  25\u00B017\u2032 \u2651\uFE0E");
+    EXPECT_EQ(pointLine({"\u260A", "True Node", 309.2486779}), "\u260A\uFE0E  True Node  9\u00B014\u2032 \u2652\uFE0E");
+    ChartReportInput in = natalInput();
+    in.labels.points = "Punkte";
+    in.points = {{"\u260A", "Nordknoten", 121.9}, {"Vx", "Vertex", 295.29}, {"EP", "Ostpunkt", 141.18}};
+    const auto pages = chartReportPages(in);
+    ASSERT_FALSE(pages.empty());
+    std::string all;
+    for (const auto& p : pages) all += p;
+    EXPECT_NE(all.find(">Punkte<"), std::string::npos);
+    EXPECT_NE(all.find("Ostpunkt  21\u00B010\u2032"), std::string::npos);
+    EXPECT_EQ(chartReportPages(natalInput()).front().find(">Points<"), std::string::npos);  // none given, none listed
+}
+
 TEST(ChartReport, NatalPageLayout) {
     const auto pages = chartReportPages(natalInput());
     ASSERT_EQ(pages.size(), 1u);
