@@ -16,7 +16,7 @@ APT_PACKAGES=(
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fontconfig
   xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm clang-14 libclang-rt-14-dev libgmp-dev
-  dpkg-dev desktop-file-utils appstream valgrind
+  dpkg-dev desktop-file-utils appstream valgrind python3-icalendar
 )
 
 missing=()

@@ -40,6 +40,7 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +107,13 @@ struct DatabaseRun {
             sl::timing::installAlertRefresher(*service);
             // Each published alert list reaches the workspace (next ideal
             // windows of the packages, and the redraw of what shows them).
-            service->setAlertsListener([&ws] { ws.alertsPublished(); });
+            // Then, on the store's worker and outside every lock, the heap
+            // gives back what the refresh and the change cycles before it
+            // freed (tens of megabytes of rows at a large practice).
+            service->setAlertsListener([&ws] {
+                ws.alertsPublished();
+                ::malloc_trim(0);
+            });
             auto opened = service->open();  // logs its own failure
             if (opened) ready = service;
             ws.databaseOpened(opened.has_value(), opened ? std::string() : opened.error());
@@ -205,6 +212,12 @@ int main(int argc, char** argv) {
         std::printf("The schema on %s is current.\n", server.c_str());
         return 0;
     }
+
+    // Two heaps, not glibc's one per thread up to 8 per core: the server runs
+    // a pool of worker threads, and memory freed in one thread's heap stayed
+    // there (348 MiB after two backup rounds at 20,000 sessions, 195 with
+    // two). MALLOC_ARENA_MAX in the environment still decides when set.
+    if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 2);
 
     // SIGINT/SIGTERM/SIGHUP end the run cleanly. A handler (not a blocked mask
     // and sigwait) because GTK and WebKit start threads of their own with

@@ -37,6 +37,9 @@ const char* reasonKey(Reason r) {
         case Reason::OutOfRange: return "backupOutOfRange";
         case Reason::TooLong: return "backupTooLong";
         case Reason::NulCharacter: return "backupNulCharacter";
+        case Reason::UnknownTimeZone: return "backupUnknownTimeZone";
+        case Reason::EmptyText: return "backupEmptyText";
+        case Reason::Negative: return "backupNegative";
     }
     return "backupNotADate";
 }
@@ -86,6 +89,7 @@ std::string describeProblem(const ImportProblem& p, const ui::Texts& t) {
         case Kind::DuplicateId: problem = at("backupDuplicateId"); break;
         case Kind::DuplicateAlert: problem = at("backupDuplicateAlert"); break;
         case Kind::MissingClient: problem = at("backupMissingClient"); break;
+        case Kind::UnknownVersion: problem = at("backupUnknownVersion"); break;
         case Kind::NotBackup: break;
     }
     return t.fill("backupNothingChanged", {{"problem", problem}});

@@ -570,6 +570,7 @@ public:
         if (m_skipBase >= 0) return true;
         if (m_depth == 1) {
             m_rootList = ListId::None;
+            m_versionNext = k == "version";
             if (k == "clients") m_rootList = ListId::Clients;
             else if (k == "sessions") m_rootList = ListId::Sessions;
             else if (k == "packages") m_rootList = ListId::Packages;
@@ -621,6 +622,7 @@ private:
                 if (isList) stop(problemOf(Kind::NotBackup));
                 return true;
             case 2:  // a top-level member's value
+                if (m_versionNext) m_out.version = std::string("[not text]");
                 if (m_rootList == ListId::None) return skip();
                 if (!isList) notAList();
                 seen[static_cast<std::size_t>(m_rootList)] = 2;
@@ -662,6 +664,7 @@ private:
             case 0:  // a top level that is not an object
                 stop(problemOf(Kind::NotBackup));
             case 1:
+                if (m_versionNext) m_out.version = s.type == Scalar::Type::Text ? s.s : std::string("[not text]");
                 if (m_rootList == ListId::None) return true;
                 if (s.type != Scalar::Type::Null) notAList();
                 seen[static_cast<std::size_t>(m_rootList)] = 1;
@@ -712,6 +715,7 @@ private:
     const ImportLimits& m_limits;
     int m_depth = 0;
     int m_skipBase = -1;  // depth to return to while skipping an unknown value
+    bool m_versionNext = false;  // the top-level member being read is "version"
     ListId m_rootList = ListId::None;
     ListId m_list = ListId::None;
     std::size_t m_index = 0;

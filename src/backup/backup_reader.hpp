@@ -78,6 +78,7 @@ struct ImportProblem {
         DuplicateId,       // list, index, id, otherIndex
         DuplicateAlert,    // list, index, id, otherIndex
         MissingClient,     // list, index, id, value (the client_id)
+        UnknownVersion,    // value: the file's "version" (record_checks.hpp)
     };
     // What a member should have held.
     enum class Expected { Text, WholeNumber, Number, Boolean, Date, Time, DateTime, Id, Object, List };
@@ -94,6 +95,10 @@ struct ImportProblem {
                            // a whole number beyond the INTEGER column
         TooLong,           // currency longer than 10 characters
         NulCharacter,      // the database cannot store U+0000 in text
+        // Refused for their meaning (record_checks.hpp):
+        UnknownTimeZone,   // a zone name the system's tzdata does not know
+        EmptyText,         // a client's name of nothing but spaces
+        Negative,          // a fee or price below zero
     };
 
     Kind kind = Kind::NotJson;
@@ -172,6 +177,9 @@ struct BackupContents {
     // False when the file has no (or a null) "alerts" list: the alerts are
     // then rebuilt by the next refresh instead of restored.
     bool hasAlerts = false;
+    // The top-level "version" as written ("1.1"); a value that is not text
+    // is kept as its JSON type's name in brackets ("[number]").
+    std::optional<std::string> version;
 };
 
 // Checks the whole file. On success fills `out` and returns nothing; on

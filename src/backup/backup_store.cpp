@@ -1,4 +1,5 @@
 #include "backup/backup_store.hpp"
+#include "backup/record_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -297,6 +298,7 @@ std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int6
 std::expected<BackupContents, ImportProblem> parseBackup(std::string_view bytes, const ImportLimits& limits) {
     BackupContents contents;
     if (auto problem = readBackup(bytes, contents, limits)) return std::unexpected(std::move(*problem));
+    if (auto problem = checkMeaning(contents)) return std::unexpected(std::move(*problem));
     return contents;
 }
 

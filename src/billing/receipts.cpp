@@ -20,10 +20,19 @@ std::chrono::year_month_day ymd(const store::CalendarDate& d) {
 
 }  // namespace
 
-ReceiptItem receiptItemFor(const Session& session, const ui::Texts& texts) {
+ReceiptItem receiptItemFor(const Session& session, const ui::Texts& texts, std::string_view packageName) {
     const std::string topic = trimmed(session.topic);
-    return {session.id, session.session_date, topic.empty() ? std::string(texts.get("topicNotEntered")) : topic,
-            static_cast<double>(session.fee), std::string(shownCurrency(session.currency))};
+    ReceiptItem item{session.id, session.session_date,
+                     topic.empty() ? std::string(texts.get("topicNotEntered")) : topic,
+                     static_cast<double>(session.fee), std::string(shownCurrency(session.currency))};
+    if (!session.package_id.empty()) {
+        const std::string name = trimmed(packageName);
+        if (!name.empty()) item.description += " \u00B7 " + name;
+        item.amount = 0;
+        item.prepaid = true;
+        item.prepaidText = std::string(texts.get("receiptPrepaid"));
+    }
+    return item;
 }
 
 ReceiptItem receiptItemFor(const Package& package) {
@@ -44,6 +53,8 @@ reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptPart
                                       std::chrono::year_month_day localToday, const ui::Texts& texts) {
     reports::ReceiptInput in;
     if (auto name = trimmed(party.astrologerName); !name.empty()) in.businessName = std::move(name);
+    // A prepaid line adds no tax: the package's price was taxed on its own receipt.
+    if (item.prepaid) tax.enabled = false;
     tax.taxNumber = trimmed(tax.taxNumber);
     tax.businessAddress = trimmed(tax.businessAddress);
     in.taxConfig = std::move(tax);
@@ -52,7 +63,8 @@ reports::ReceiptInput receiptInputFor(const ReceiptItem& item, const ReceiptPart
     in.number = receiptNumber(localToday, item.id);
     in.dateStr = i18n::formatDate(ymd(item.date), i18n::DateFormat::Long, texts.code());
     in.currency = item.currency.empty() ? "$" : item.currency;
-    in.lineItems = {{item.description, item.amount}};
+    in.lineItems = {{item.description, item.amount, std::nullopt}};
+    if (item.prepaid) in.lineItems.front().amountText = item.prepaidText;
     in.labels = receiptLabels(texts);
     return in;
 }

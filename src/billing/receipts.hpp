@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "billing/records.hpp"
 #include "reports/receipt.hpp"
@@ -16,15 +17,26 @@ namespace sl::billing {
 
 // One paid item: a logged session's fee or a sold package's price.
 struct ReceiptItem {
+    ReceiptItem() = default;
+    ReceiptItem(std::string i, store::CalendarDate d, std::string desc, double a, std::string cur)
+        : id(std::move(i)), date(d), description(std::move(desc)), amount(a), currency(std::move(cur)) {}
+
     std::string id;
     store::CalendarDate date;
     std::string description;
     double amount = 0;
     std::string currency;  // symbol; "$" when the row has none
+    // Paid for by a package: the amount column reads "Prepaid", the amount
+    // is 0 and no tax is added or shown (the package's own receipt carries it).
+    bool prepaid = false;
+    std::string prepaidText;
 };
 
 // A session: its topic ("No Topic Specified" when empty), fee, session date.
-ReceiptItem receiptItemFor(const Session& session, const ui::Texts& texts);
+// A session drawn from a package is never charged again: its line reads the
+// topic and the package's name (`packageName`, "" when the package is not
+// loaded), "Prepaid" and 0.
+ReceiptItem receiptItemFor(const Session& session, const ui::Texts& texts, std::string_view packageName = {});
 // A package: its name, price, purchase date.
 ReceiptItem receiptItemFor(const Package& package);
 

@@ -47,8 +47,16 @@ void issueReceipt(ActionContext& cx) {
         if (!card.client) return std::nullopt;
         std::optional<ReceiptItem> item;
         if (kind == "session") {
-            for (const auto& row : card.sessions)
-                if (row.text("id") == id) item = receiptItemFor(sessionFromRow(row), s.texts);
+            for (const auto& row : card.sessions) {
+                if (row.text("id") != id) continue;
+                const Session session = sessionFromRow(row);
+                if (!session.appt_status.empty()) continue;  // a booking is no paid item yet
+                std::string packageName;
+                if (!session.package_id.empty())
+                    for (const auto& p : s.slice<workspace::WorkspaceData>().packages)
+                        if (p.text("id") == session.package_id) packageName = p.text("name");
+                item = receiptItemFor(session, s.texts, packageName);
+            }
         } else {
             for (const auto& row : s.slice<workspace::WorkspaceData>().packages) {
                 if (row.text("id") != id || row.text("client_id") != card.id()) continue;

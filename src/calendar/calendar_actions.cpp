@@ -3,6 +3,7 @@
 #include "billing/records.hpp"
 #include "calendar/appointments_store.hpp"
 #include "calendar/calendar_feature.hpp"
+#include "calendar/icalendar.hpp"
 #include "calendar/month_grid.hpp"
 #include "i18n/date_format.hpp"
 #include "store/database.hpp"
@@ -10,7 +11,9 @@
 #include "workspace/field_checks.hpp"
 #include "workspace/workspace_data.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace sl::calendar {
 
@@ -173,6 +176,46 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
         cx.events().scrollTop();
     });
 
+    // The booked appointments as an iCalendar file: all from today on, or
+    // the one whose id is given ("Add to calendar").
+    actions.add("appointments", "ics", [](ActionContext& cx) {
+        const std::string one = cx.form.get("id");
+        const bool fullNames = cx.form.get("full-names") == "1";
+        std::vector<CalendarEvent> events;
+        std::string fileName = "starledger-appointments.ics";
+        std::string none;
+        std::int64_t now = 0;
+        cx.edit([&](WorkspaceState& s) {
+            now = s.clock.nowUtcMs();
+            const store::CalendarDate today = s.clock.localToday();
+            for (const store::Row& row : s.slice<workspace::WorkspaceData>().sessions) {
+                if (!one.empty() && row.text("id") != one) continue;
+                const billing::Session appt = billing::sessionFromRow(row);
+                if (appt.appt_status != "scheduled" && appt.appt_status != "confirmed") continue;
+                if (one.empty() && appt.session_date < today) continue;
+                const store::Row* client = workspace::findClient(s, appt.client_id);
+                CalendarEvent e;
+                e.sessionId = appt.id;
+                e.date = appt.session_date.iso();
+                e.time = appt.session_time.empty() ? "12:00" : appt.session_time;
+                e.topic = appt.topic;
+                e.clientName = client ? client->text("name") : appt.client_name;
+                e.status = appt.appt_status;
+                events.push_back(std::move(e));
+            }
+            if (!one.empty() && events.empty()) throw BadRequest("unknown appointment");
+            if (events.empty()) none = std::string(s.texts.get("icsNone"));
+        });
+        cx.noRerender();
+        if (!none.empty()) return cx.alert(none);
+        std::sort(events.begin(), events.end(),
+                  [](const CalendarEvent& a, const CalendarEvent& b) { return std::tie(a.date, a.time) < std::tie(b.date, b.time); });
+        if (!one.empty()) fileName = "starledger-appointment-" + events.front().date + ".ics";
+        const std::string text = icalendarFile(events, {astrologerZone(), fullNames, now});
+        // Outside the lock: the desktop save dialog waits for the person.
+        if (auto saved = cx.services().saveText(text, fileName); !saved)
+            store::logError("Calendar export failed:", saved.error());
+    });
     actions.add("appointments", "confirm", [](ActionContext& cx) { setStatus(cx, "confirmed"); });
     actions.add("appointments", "no-show", [](ActionContext& cx) { setStatus(cx, "no_show"); });
 

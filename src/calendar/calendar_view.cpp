@@ -347,6 +347,11 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
                           {"hx-vals", hxVals("id", a.id)}, {"hx-disabled-elt", "this"}});
         ui::icon(h, Icon::Sparkles);
         h.close("button");
+        h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-ics"}, {"title", t.get("icsAddOne")},
+                          {"aria-label", t.get("icsAddOne")}, {"hx-post", "/act/appointments/ics"},
+                          {"hx-vals", hxVals("id", a.id)}, {"hx-include", "#ics-full-names"}});
+        ui::icon(h, Icon::Download);
+        h.close("button");
         h.open("button", {{"type", "button"}, {"class", "btn btn-icon appt-remind"}, {"title", t.get("apptRemind")},
                           {"aria-label", t.get("apptRemind")}, {"hx-post", "/act/appointments/remind"},
                           {"hx-vals", hxVals("id", a.id)}});
@@ -368,6 +373,19 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
         h.close("li");
     }
     h.close("ul");
+    {
+        // Every booking from today on as one calendar file; the client's
+        // first name only unless full names are ticked.
+        auto row = h.scoped("div", {{"class", "ics-export"}});
+        h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-outline"}, {"id", "ics-export"},
+                          {"hx-post", "/act/appointments/ics"}, {"hx-include", "#ics-full-names"}});
+        ui::icon(h, Icon::Download);
+        h.text(t.get("icsExportBtn"));
+        h.close("button");
+        auto label = h.scoped("label", {{"class", "check-row small"}});
+        h.empty("input", {{"type", "checkbox"}, {"id", "ics-full-names"}, {"name", "full-names"}, {"value", "1"}});
+        h.leaf("span", {}, t.get("icsFullNames"));
+    }
     h.close("section");
 }
 

@@ -39,7 +39,7 @@ std::string declinationText(double dec) {
         ++deg;
         min = 0;
     }
-    return fmt::format("{}{}°{:02d}'", sign, deg, min);
+    return fmt::format("{}{}°{:02d}′", sign, deg, min);
 }
 
 std::string orbText(double orb) { return engine::degreesMinutesText(orb); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 
@@ -129,12 +130,13 @@ std::expected<void, std::string> initEphemeris(std::optional<std::string> pathOv
             }
         }
     }
-    try {
-        fixedStarLongitude(",alLeo", 946728000000.0);
-    } catch (const EphemerisError& e) {
-        return std::unexpected("Swiss Ephemeris star catalogue sefstars.txt not usable in " + path +
-                               " (set STARLEDGER_EPHE_PATH): " + e.what());
-    }
+    // The star catalogue is read (and indexed) by the library on the first
+    // star computed; here only its presence is checked, so that a start
+    // that computes no star (the chart command) does not pay for reading it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path) / "sefstars.txt", ec))
+        return std::unexpected("Swiss Ephemeris star catalogue sefstars.txt not found in " + path +
+                               " (set STARLEDGER_EPHE_PATH)");
     return {};
 }
 

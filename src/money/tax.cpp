@@ -127,12 +127,24 @@ std::string taxConfigJson(const TaxConfig& config) {
 
 bool readTaxRate(std::string_view typed, double& rate) {
     const std::string_view t = trimView(typed);
-    if (t.empty()) return false;
+    if (t.empty()) {
+        rate = 0;
+        return true;
+    }
+    // [+-] digits [. up to four digits], or [+-] . one to four digits.
+    std::size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    std::size_t whole = 0, decimals = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++whole;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++decimals;
+    }
+    if (i != t.size() || whole + decimals == 0 || decimals > 4) return false;
     double v = 0;
-    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return false;
-    if (!(v > 0 && v < 100)) return false;
-    rate = v;
+    const std::string_view number = t[0] == '+' ? t.substr(1) : t;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (ec != std::errc() || ptr != number.data() + number.size() || !std::isfinite(v)) return false;
+    rate = std::clamp(v, 0.0, 100.0);
     return true;
 }
 

@@ -36,10 +36,11 @@ TaxConfig parseTaxConfig(std::string_view json);
 // "taxNumber","businessAddress"}; the last two only when not empty.
 std::string taxConfigJson(const TaxConfig& config);
 
-// A rate typed in the settings: a finite number strictly between 0 and 100
-// (0 would add nothing, 100 % or more is not a sales tax; a negative or
-// non-numeric entry is a typing error). Leading/trailing blanks are ignored,
-// "," is not a decimal point. Returns false for anything else.
+// A rate typed in the settings, as tax offices write them: a decimal number
+// with at most four decimals (9.975, 8.8750), no exponent, "." as decimal
+// point; blanks around it are ignored. The value is clamped to [0, 100] (a
+// rate of 0 is kept and left out of every computation). Empty text reads as
+// 0. Returns false -- a typing error the save refuses -- for anything else.
 bool readTaxRate(std::string_view typed, double& rate);
 
 struct TaxLine {

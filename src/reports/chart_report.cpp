@@ -159,7 +159,9 @@ std::vector<std::string> chartReportPages(const ChartReportInput& in) {
         }
     }
     flow.ensure(8);
-    flow.page().text(kLeft, flow.y, in.labels.houseSystem + ": " + in.houseSystemValue, {.size = 17, .fill = kMuted});
+    // A chart without a horizon (heliocentric) has no houses to name.
+    if (in.chart.houses)
+        flow.page().text(kLeft, flow.y, in.labels.houseSystem + ": " + in.houseSystemValue, {.size = 17, .fill = kMuted});
     flow.y += 8;
     flow.page().rule(kLeft, flow.y, kRight, 1.5);
     flow.y += 24;

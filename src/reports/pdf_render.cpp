@@ -1,5 +1,7 @@
 #include "reports/pdf_render.hpp"
 
+#include "wheel/svg_text.hpp"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -54,6 +56,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// `text` with what XML (and so a PDF text string) cannot hold left out or
+// replaced, as on the page (wheel::appendEscaped), without the escapes.
+std::string plainText(std::string_view text) {
+    std::string escaped = wheel::escapeText(text), out;
+    out.reserve(escaped.size());
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    for (std::size_t i = 0; i < escaped.size();) {
+        bool replaced = false;
+        if (escaped[i] == '&') {
+            for (const auto& [entity, c] : kEntities)
+                if (std::string_view(escaped).substr(i, entity.size()) == entity) {
+                    out += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+        }
+        if (!replaced) out += escaped[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::uint8_t>, std::string> renderPdf(const std::vector<std::string>& pages,
                                                                 const PdfMetadata& metadata) {
     if (pages.empty()) return std::unexpected(std::string("pdf writing failed: no page"));
@@ -70,8 +99,11 @@ std::expected<std::vector<std::uint8_t>, std::string> renderPdf(const std::vecto
     bytes.reserve(96 * 1024);
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kA4WidthPt, kA4HeightPt);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Starledger");
-    if (!metadata.title.empty())
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, metadata.title.c_str());
+    // The document title takes the same cleaning as the page text: cairo
+    // refuses a title with a byte that is not UTF-8 or with U+FFFE, and the
+    // whole surface then fails. The escapes are undone (a title is no markup).
+    if (std::string title = plainText(metadata.title); !title.empty())
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_t* cr = cairo_create(surface);
 
     std::string error;

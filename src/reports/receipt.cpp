@@ -113,7 +113,11 @@ std::vector<std::string> receiptPages(const ReceiptInput& in) {
                 columnHeadings();
             }
             flow.page().text(kLeft, flow.y, lines[i], item);
-            if (i == 0) flow.page().text(kRight, flow.y, money::formatMoney(in.currency, money::toCents(li.amount)), itemRight);
+            if (i == 0)
+                flow.page().text(kRight, flow.y,
+                                 li.amountText ? *li.amountText
+                                               : money::formatMoney(in.currency, money::toCents(li.amount)),
+                                 itemRight);
             flow.y += 34;
         }
     }
@@ -150,7 +154,14 @@ std::vector<std::string> receiptPages(const ReceiptInput& in) {
     flow.y += 30;
     for (const auto& row : rows) {
         if (flow.y > kContentBottom) flow.newPage();
-        if (row.ruleAbove) flow.page().rule(kSummaryLeft, flow.y - 12, kRight, 1);
+        if (row.ruleAbove) {
+            // The rule sits in a gap of its own: 16 px under the previous
+            // row's baseline (clear of its descenders) and 22 px over the bold
+            // Total's baseline (clear of its 18 px capitals). At 12 px above
+            // that baseline, as first laid out, it cut through "Total".
+            flow.y += 14;
+            flow.page().rule(kSummaryLeft, flow.y - 22, kRight, 1);
+        }
         const TextStyle st{.size = row.bold ? 18.0 : 16.0, .fill = row.fill, .bold = row.bold};
         TextStyle stRight = st;
         stRight.anchor = Anchor::End;

@@ -8,6 +8,7 @@
 // further page rather than drawing over it.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "money/tax.hpp"
@@ -30,8 +31,15 @@ struct ReceiptLabels {
 };
 
 struct ReceiptLineItem {
+    ReceiptLineItem() = default;
+    ReceiptLineItem(std::string d, double a, std::optional<std::string> text = std::nullopt)
+        : description(std::move(d)), amount(a), amountText(std::move(text)) {}
+
     std::string description;
     double amount = 0;  // in the receipt's currency
+    // Printed in the amount column instead of the money text ("Prepaid" for a
+    // session a package paid for); the amount still counts in the totals.
+    std::optional<std::string> amountText;
 };
 
 struct ReceiptInput {

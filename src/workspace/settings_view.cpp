@@ -56,7 +56,7 @@ void renderTaxGroup(Html& h, const Settings& st, const ui::Texts& t) {
                               {"value", c.label}, {"placeholder", t.get("taxNamePlaceholder")}, {"hx-post", kEdit}});
             h.open("span", {{"class", "unit-field"}});
             h.empty("input", {{"type", "number"}, {"class", "field tax-rate"}, {"name", "tax-rate-" + idx},
-                              {"min", "0"}, {"max", "100"}, {"step", "0.1"}, {"value", numberText(c.rate)},
+                              {"min", "0"}, {"max", "100"}, {"step", "any"}, {"value", numberText(c.rate)},
                               {"hx-post", kEdit}});
             h.leaf("span", {{"class", "unit"}}, "%");
             h.close("span");

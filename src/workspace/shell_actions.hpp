@@ -25,9 +25,10 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
 
 void applySettingsForm(Settings& s, const Form& form);
 
-// Save refuses tax rates the receipts cannot use (0, 100 or more, negative,
-// not a number) while the tax group is on: the message naming the first such
-// component, or nothing when every rate is usable. The rates as typed in
+// Save refuses tax rates that are typing errors (not a decimal number, or
+// more than four decimals) while the tax group is on: the message naming the
+// first such component, or nothing when every rate is usable. 0, 100 and
+// rates outside [0, 100] are no error: they are clamped, and 0 adds nothing. The rates as typed in
 // this submission count (the in-memory values are clamped as they are
 // edited, which would hide a refused entry).
 std::optional<std::string> refusedTaxRate(const Settings& s, const Form& form, const ui::Texts& texts);

@@ -2,6 +2,7 @@
 // kind of refusal with its place (list, record, member).
 #include "backup/backup_messages.hpp"
 #include "backup/backup_reader.hpp"
+#include "backup/record_checks.hpp"
 #include "i18n/texts.hpp"
 
 #include <gtest/gtest.h>
@@ -507,6 +508,61 @@ TEST(BackupMessages, InvalidFormatIsTheFixedText) {
     EXPECT_EQ(describeProblem(p, i18n::textsFor("en")), "Invalid backup file format!");
     EXPECT_EQ(describeProblem(p, ui::Texts("tr", std::make_shared<ui::TextTable>())),
               "Geçersiz yedek dosyası formatı!");
+}
+
+}  // namespace
+}  // namespace sl::backup
+
+namespace sl::backup {
+namespace {
+
+// Values of the right form the program still cannot use: refused for their
+// meaning with the record and member named; the sample file passes.
+TEST(BackupMeaning, UnusableValuesAreRefusedWithTheirRecord) {
+    EXPECT_EQ(checkMeaning(readOk(sampleFile())), std::nullopt);
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        std::optional<std::string> message;  // the English alert; nullopt: accepted
+    };
+    const std::vector<Case> cases = {
+        {"an unknown zone", [](json& f) { f["clients"][1]["timezone"] = "Mars/Olympus_Mons"; },
+         "clients, record 2 (id 1e7a7b66-6e8f-4e76-8e54-4d2a7c1d3b22): “timezone” is not a known time zone: "
+         "“Mars/Olympus_Mons”. The backup was not loaded; nothing was changed."},
+        {"a zone in the wrong case", [](json& f) { f["clients"][0]["timezone"] = "europe/london"; }, ""},
+        {"no zone", [](json& f) { f["clients"][0]["timezone"] = nullptr; }, std::nullopt},
+        {"an empty zone", [](json& f) { f["clients"][0]["timezone"] = ""; }, std::nullopt},
+        {"an empty name", [](json& f) { f["clients"][0]["name"] = ""; },
+         "clients, record 1 (id 0d6f6a55-5d7e-4d65-9d43-3c1f6b0c2a11): “name” is empty. The backup was not loaded; "
+         "nothing was changed."},
+        {"a name of spaces", [](json& f) { f["clients"][1]["name"] = "  \t "; }, ""},
+        {"a fee below zero", [](json& f) { f["sessions"][1]["fee"] = -1; },
+         "sessions, record 2 (id 3a9c9d88-8a01-4a98-8a76-6f4c9e3f5d44): “fee” is below zero: -1. The backup was not "
+         "loaded; nothing was changed."},
+        {"a fee of zero", [](json& f) { f["sessions"][1]["fee"] = 0; }, std::nullopt},
+        {"a price below zero", [](json& f) { f["packages"][0]["price"] = -400; }, ""},
+        {"a price of zero", [](json& f) { f["packages"][0]["price"] = 0; }, std::nullopt},
+        {"version 2.0", [](json& f) { f["version"] = "2.0"; },
+         "The file is a backup of version “2.0”; Starledger reads versions 1.0 and 1.1. The backup was not loaded; "
+         "nothing was changed."},
+        {"version 1.0", [](json& f) { f["version"] = "1.0"; }, std::nullopt},
+        {"a version that is a number", [](json& f) { f["version"] = 1.1; }, ""},
+        {"a version that is an object", [](json& f) { f["version"] = json::object(); }, ""},
+        {"no version", [](json& f) { f.erase("version"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        json f = sampleFile();
+        c.change(f);
+        const auto problem = checkMeaning(readOk(f));
+        if (!c.message) {
+            EXPECT_FALSE(problem) << c.what << ": " << describeProblem(*problem, i18n::textsFor("en"));
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.what;
+        if (!c.message->empty()) {
+            EXPECT_EQ(describeProblem(*problem, i18n::textsFor("en")), *c.message) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -27,6 +27,41 @@ TEST(Receipts, SessionItem) {
     EXPECT_EQ(receiptItemFor(s, english()).currency, "€");
 }
 
+// A session the package paid for is not charged again: its line names the
+// package, reads "Prepaid" and 0, and no tax is added even with taxes on.
+TEST(Receipts, ASessionDrawnFromAPackageIsPrepaidWithoutTax) {
+    Session s;
+    s.id = "9c1e3f2a-0b7d-4e1a-9f00-123456789abc";
+    s.session_date = {2026, 3, 7};
+    s.topic = "Saturn return";
+    s.fee = 120;  // stored also when a package is drawn down
+    s.package_id = "pkg-1";
+    const ReceiptItem item = receiptItemFor(s, english(), "3-Session Pack");
+    EXPECT_EQ(item.description, "Saturn return \u00B7 3-Session Pack");
+    EXPECT_EQ(item.amount, 0);
+    EXPECT_TRUE(item.prepaid);
+    EXPECT_EQ(receiptItemFor(s, english()).description, "Saturn return");  // the package is not loaded
+
+    store::TaxConfig tax;
+    tax.enabled = true;
+    tax.components = nlohmann::json::parse(R"([{"label":"VAT","rate":20,"compound":false}])");
+    tax.taxNumber = "VAT-9";
+    const auto in = receiptInputFor(item, {"Ada", ""}, tax, year_month_day{year{2026}, month{3}, day{7}}, english());
+    ASSERT_EQ(in.lineItems.size(), 1u);
+    EXPECT_EQ(in.lineItems[0].amount, 0);
+    EXPECT_EQ(in.lineItems[0].amountText, std::optional<std::string>("Prepaid"));
+    EXPECT_FALSE(in.taxConfig.enabled);
+    EXPECT_EQ(in.taxConfig.taxNumber, "VAT-9");  // the header still carries it
+
+    // Pay-as-you-go: the fee, with tax.
+    s.package_id.clear();
+    const auto paid = receiptInputFor(receiptItemFor(s, english()), {"Ada", ""}, tax,
+                                      year_month_day{year{2026}, month{3}, day{7}}, english());
+    EXPECT_EQ(paid.lineItems[0].amount, 120);
+    EXPECT_FALSE(paid.lineItems[0].amountText.has_value());
+    EXPECT_TRUE(paid.taxConfig.enabled);
+}
+
 TEST(Receipts, PackageItemAndItsButton) {
     Package p;
     p.id = "beef0000-1111";

@@ -286,10 +286,10 @@ TEST(ViewerMarkup, PatternRowsFocusTheWheelAndGridCellsCarryTooltips) {
 }
 
 TEST(PanelFormats, DeclinationOrbAndDegrees) {
-    EXPECT_EQ(declinationText(23.4333), "+23°26'");
-    EXPECT_EQ(declinationText(-0.5), "\u22120°30'");
-    EXPECT_EQ(declinationText(10.9999), "+11°00'");  // 59.994' rounds to 60: carried
-    EXPECT_EQ(declinationText(0), "+0°00'");
+    EXPECT_EQ(declinationText(23.4333), "+23°26′");
+    EXPECT_EQ(declinationText(-0.5), "\u22120°30′");
+    EXPECT_EQ(declinationText(10.9999), "+11°00′");  // 59.994' rounds to 60: carried
+    EXPECT_EQ(declinationText(0), "+0°00′");
     // Degrees and arc-minutes, cut toward zero (never the next sign).
     EXPECT_EQ(orbText(2.26), "2°15′");
     EXPECT_EQ(orbText(0.96), "0°57′");

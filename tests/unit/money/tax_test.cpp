@@ -217,18 +217,23 @@ TEST(TaxConfigJson, RoundTripAndEmptyFieldsLeftOut) {
     EXPECT_EQ(back.businessAddress, "");
 }
 
-TEST(ReadTaxRate, StrictlyBetweenZeroAndHundred) {
+// As tax offices write them: up to four decimals (Quebec's QST 9.975, a
+// 8.8750 county rate); 0 and 100 are rates like any other, and a number
+// beyond either end is clamped to it. Only what is no such number is refused.
+TEST(ReadTaxRate, UpToFourDecimalsClampedToZeroAndHundred) {
     struct Case {
         const char* typed;
         bool ok;
         double rate;
     };
     const Case cases[] = {
-        {"5", true, 5},        {" 9.975 ", true, 9.975}, {"0.1", true, 0.1},  {"99.9", true, 99.9},
-        {"0", false, 0},       {"100", false, 0},        {"100.0", false, 0}, {"-5", false, 0},
-        {"abc", false, 0},     {"", false, 0},           {"   ", false, 0},   {"5,5", false, 0},
-        {"nan", false, 0},     {"inf", false, 0},        {"1e3", false, 0},   {"12%", false, 0},
-        {"0.0000001", true, 0.0000001}, {"99.99999", true, 99.99999},
+        {"5", true, 5},          {" 9.975 ", true, 9.975}, {"0.1", true, 0.1},     {"99.9", true, 99.9},
+        {"8.8750", true, 8.875}, {"0.0001", true, 0.0001}, {".5", true, 0.5},      {"7.", true, 7},
+        {"0", true, 0},          {"100", true, 100},       {"100.0", true, 100},   {"-5", true, 0},
+        {"150", true, 100},      {"", true, 0},            {"   ", true, 0},      {"+2.5", true, 2.5},
+        {"9.97512", false, 0},   {"0.00001", false, 0},    {"abc", false, 0},      {"5,5", false, 0},
+        {"nan", false, 0},       {"inf", false, 0},        {"1e3", false, 0},      {"12%", false, 0},
+        {".", false, 0},         {"-", false, 0},          {"1.2.3", false, 0},
     };
     for (const auto& c : cases) {
         double rate = -1;

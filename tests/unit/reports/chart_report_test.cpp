@@ -56,6 +56,17 @@ TEST(ChartReport, PointsAreListedWithDegreesAndMinutes) {
     EXPECT_EQ(chartReportPages(natalInput()).front().find(">Points<"), std::string::npos);  // none given, none listed
 }
 
+// A heliocentric report names no house system (its wheel draws none).
+TEST(ChartReport, NoHouseSystemLineWithoutHouses) {
+    ChartReportInput in = natalInput();
+    in.chart.houses = false;
+    const auto pages = chartReportPages(in);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages[0].find("House System:"), std::string::npos);
+    EXPECT_EQ(pages[0].find(">ASC<"), std::string::npos);
+    EXPECT_NE(chartReportPages(natalInput())[0].find("House System:"), std::string::npos);
+}
+
 TEST(ChartReport, NatalPageLayout) {
     const auto pages = chartReportPages(natalInput());
     ASSERT_EQ(pages.size(), 1u);

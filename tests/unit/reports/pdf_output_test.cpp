@@ -115,6 +115,28 @@ TEST_F(PdfOutput, ReceiptText) {
     EXPECT_NE(run("pdfinfo '" + pdf.string() + "'").find("595.28 x 841.89 pts (A4)"), std::string::npos);
 }
 
+// Control characters pasted into a name or a note (ESC, BEL, U+FFFE) once
+// made the page unreadable to the SVG parser: the PDF is made, with the text
+// around them.
+TEST_F(PdfOutput, ControlCharactersInNamesStillGiveThePdf) {
+    const std::string odd = "Ada\x1b\x07 Love\xEF\xBF\xBElace";
+    ReceiptInput receipt = testing::receiptInput();
+    receipt.clientName = odd;
+    receipt.lineItems = {{"Natal\x1b consultation", 120}};
+    auto r = buildReceipt(receipt);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    std::string text = run("pdftotext '" + write("odd-receipt.pdf", r->pdf).string() + "' -");
+    EXPECT_NE(text.find("Natal consultation"), std::string::npos) << text;
+
+    ChartReportInput report = testing::natalInput();
+    report.title = odd + " \xC3 Natal";
+    report.astrologerName = "Mira\x1b Stern";
+    auto c = buildChartReport(report);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    text = run("pdftotext '" + write("odd-report.pdf", c->pdf).string() + "' -");
+    EXPECT_NE(text.find("Mira Stern"), std::string::npos) << text;
+}
+
 // Grey PGM (P5, 8 bit) as read back from pdftoppm.
 struct Grey {
     int width = 0, height = 0;

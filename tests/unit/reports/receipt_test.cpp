@@ -84,8 +84,10 @@ TEST(Receipt, ExclusiveRows) {
     EXPECT_TRUE(has(s, ">Subtotal</text>"));
     EXPECT_TRUE(has(s, ">VAT (20%)</text>"));
     EXPECT_TRUE(has(s, ">$24.00</text>"));
-    EXPECT_TRUE(has(s, "<line x1=\"660\" y1=\"500\" x2=\"1150\" y2=\"500\""));
-    EXPECT_TRUE(has(s, textAt(660, 512)));
+    // The rule above Total sits in the gap between the last tax line and
+    // Total (it used to cross the word: 12 px above an 18 px baseline).
+    EXPECT_TRUE(has(s, "<line x1=\"660\" y1=\"504\" x2=\"1150\" y2=\"504\""));
+    EXPECT_TRUE(has(s, textAt(660, 526)));
     EXPECT_TRUE(has(s, ">$144.00</text>"));
 }
 
@@ -112,6 +114,73 @@ TEST(Receipt, EnabledButAllRatesZeroShowsOnlyTotal) {
     EXPECT_FALSE(has(s, "Subtotal"));
     EXPECT_FALSE(has(s, "GST"));
     EXPECT_TRUE(has(s, "font-weight=\"700\">Total</text>"));
+}
+
+// Every rule on every receipt variant keeps clear of the text: a text's box
+// runs from its baseline up by the cap height and down by the descent of the
+// typeface (Inter and Playfair: cap height < 0.75 em, descent < 0.25 em); its
+// width is taken generously (0.62 em a character) from its anchor.
+TEST(Receipt, NoRuleCrossesAnyText) {
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    auto attr = [](const std::string& tag, const std::string& name) {
+        const auto at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos) return std::string();
+        const auto from = at + name.size() + 3;
+        return tag.substr(from, tag.find('"', from) - from);
+    };
+    auto boxes = [&](const std::string& svg, bool texts) {
+        std::vector<Box> out;
+        const std::string open = texts ? "<text " : "<line ";
+        for (auto at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+            const std::string tag = svg.substr(at, svg.find('>', at) - at);
+            if (!texts) {
+                const double y = std::stod(attr(tag, "y1")), w = std::stod(attr(tag, "stroke-width"));
+                out.push_back({std::stod(attr(tag, "x1")), std::stod(attr(tag, "x2")), y - w / 2, y + w / 2});
+                continue;
+            }
+            const auto body = svg.find('>', at) + 1;
+            std::string content = svg.substr(body, svg.find("</text>", body) - body);
+            std::size_t chars = 0;
+            for (unsigned char c : content) chars += (c & 0xC0) != 0x80;
+            const double x = std::stod(attr(tag, "x")), y = std::stod(attr(tag, "y")), size = std::stod(attr(tag, "font-size"));
+            const double width = 0.62 * size * static_cast<double>(chars);
+            const bool end = tag.find("text-anchor=\"end\"") != std::string::npos;
+            out.push_back({end ? x - width : x, end ? x : x + width, y - 0.75 * size, y + 0.25 * size});
+        }
+        return out;
+    };
+    struct Variant {
+        const char* name;
+        ReceiptInput in;
+    };
+    std::vector<Variant> variants;
+    variants.push_back({"no tax", receiptInput()});
+    ReceiptInput ex = receiptInput();
+    ex.taxConfig = taxes(money::TaxMode::Exclusive, {{"VAT", 20, false}});
+    variants.push_back({"exclusive, one line", ex});
+    ReceiptInput qc = receiptInput();
+    qc.taxConfig = taxes(money::TaxMode::Exclusive, {{"GST", 5, false}, {"QST", 9.975, true}});
+    qc.taxConfig.taxNumber = "QC-1";
+    qc.businessAddress = "1 Rue Sainte-Catherine\nMontréal QC\nCanada";
+    variants.push_back({"exclusive, two lines, address", qc});
+    ReceiptInput in = receiptInput();
+    in.taxConfig = taxes(money::TaxMode::Inclusive, {{"GST", 5, false}, {"QST", 9.975, true}});
+    variants.push_back({"inclusive", in});
+    ReceiptInput prepaid = receiptInput();
+    prepaid.lineItems = {{"Saturn return \u00B7 3-Session Pack", 0, "Prepaid"}};
+    variants.push_back({"prepaid", prepaid});
+    for (const auto& v : variants) {
+        for (const auto& page : receiptPages(v.in)) {
+            const auto texts = boxes(page, true);
+            for (const auto& rule : boxes(page, false))
+                for (const auto& t : texts)
+                    EXPECT_FALSE(rule.x0 < t.x1 && t.x0 < rule.x1 && rule.y0 < t.y1 && t.y0 < rule.y1)
+                        << v.name << ": the rule at y " << (rule.y0 + rule.y1) / 2 << " crosses the text at y "
+                        << t.y0 << "…" << t.y1;
+        }
+    }
 }
 
 TEST(Receipt, ManyTaxLinesContinueOnASecondPage) {

@@ -110,4 +110,26 @@ TEST(SvgText, Escaping) {
     EXPECT_EQ(escapeText("\u2609 Sun"), "\u2609 Sun");
 }
 
+// What XML cannot hold never reaches the page.
+TEST(SvgText, WhatXmlCannotHoldIsDroppedOrReplaced) {
+    const struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"ESC and BEL dropped", "Ada\x1b[31m\x07 L", "Ada[31m L"},
+        {"NUL dropped", std::string("a\0b", 3), "ab"},
+        {"tab and line breaks kept", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"DEL kept (XML allows it)", "a\x7f", "a\x7f"},
+        {"U+FFFE replaced", "x\xEF\xBF\xBEy", "x\xEF\xBF\xBDy"},
+        {"U+FFFF replaced", "x\xEF\xBF\xBF", "x\xEF\xBF\xBD"},
+        {"U+FFFD kept", "x\xEF\xBF\xBD", "x\xEF\xBF\xBD"},
+        {"a lone byte replaced", "caf\xe9", "caf\xEF\xBF\xBD"},
+        {"a cut sequence replaced", "\xE2\x98", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a surrogate replaced", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"an overlong slash replaced", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"four-byte characters kept", "\xF0\x9F\x8C\x99", "\xF0\x9F\x8C\x99"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapeText(c.in), c.out) << c.what;
+}
+
 }  // namespace
