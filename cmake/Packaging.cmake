@@ -41,17 +41,33 @@ add_custom_command(OUTPUT ${_man} ${_man}.gz
   DEPENDS starledger ${PROJECT_SOURCE_DIR}/tools/manpage/make_manpage.py
   COMMENT "Manual page starledger(1)" VERBATIM)
 
-add_custom_target(desktop_integration ALL DEPENDS ${_icon_files} ${_man}.gz)
+# The package's changelog (a native package's is changelog.gz), compressed
+# reproducibly (-n: no name or time stamp in the header).
+set(_changelog ${_gen}/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+  COMMAND gzip -9 -n -c ${_pkg}/changelog > ${_changelog}
+  DEPENDS ${_pkg}/changelog
+  COMMENT "Package changelog" VERBATIM)
+
+add_custom_target(desktop_integration ALL DEPENDS ${_icon_files} ${_man}.gz ${_changelog})
 
 install(TARGETS starledger RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The desktop window (GTK + WebKitGTK), loaded only when a window opens.
-install(TARGETS starledger_desktop LIBRARY DESTINATION lib/starledger)
+# The desktop window (GTK + WebKitGTK), loaded only when a window opens: a
+# private module in the multiarch library folder's own subfolder, so it is
+# no library for the dynamic linker's cache (no ldconfig in the package).
+install(TARGETS starledger_desktop LIBRARY DESTINATION lib/${CMAKE_LIBRARY_ARCHITECTURE}/starledger)
 install(FILES ${_pkg}/com.starledger.desktop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_pkg}/com.starledger.desktop.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/web/icons/logo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME com.starledger.desktop.svg)
 install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_pkg}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The screenshots the metainfo lists, taken from the running program by
+# tools/screenshots/take_screenshots.mjs.
+install(FILES ${_pkg}/screenshots/dashboard.png ${_pkg}/screenshots/client-card.png
+              ${_pkg}/screenshots/natal-chart.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/starledger/screenshots)
 
 # ── Debian package ──────────────────────────────────────────────────────────
 set(CPACK_GENERATOR DEB)
@@ -60,16 +76,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Starledger developers")
 set(CPACK_PACKAGE_CONTACT "Starledger developers <packages@starledger.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "client journal and chart workbench for professional astrologers")
+# The long description only: CPack puts the summary above it as the first
+# line and indents each line (an empty line becomes the " ." separator).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"client journal and chart workbench for professional astrologers
- Starledger keeps an astrologer's practice on the astrologer's own computer:
- clients with their birth data, a session journal with fees and prepaid
- packages, a calendar, receipts and revenue figures, natal and derived charts
- in six house systems, and transit alerts months ahead for every active client.
- .
- All data lives in a PostgreSQL database the program runs for the user inside
- the user's data folder; nothing leaves the computer unless the user searches
- for a birthplace or enters a key of their own for an AI service.")
+"Starledger keeps an astrologer's practice on the astrologer's own computer:
+clients with their birth data, a session journal with fees and prepaid
+packages, a calendar, receipts and revenue figures, natal and derived charts
+in six house systems, and transit alerts months ahead for every active client.
+
+All data lives in a PostgreSQL database the program runs for the user inside
+the user's data folder; nothing leaves the computer unless the user searches
+for a birthplace or enters a key of their own for an AI service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

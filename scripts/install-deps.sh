@@ -12,11 +12,11 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev libpqxx-dev libpq-dev
   postgresql librsvg2-dev libcairo2-dev libpango1.0-dev libicu-dev
   libhowardhinnant-date-dev tzdata libsecret-1-dev libswe-dev swe-standard-data swe-basic-data
-  libcurl4-openssl-dev libsodium-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2
+  libcurl4-openssl-dev libsodium-dev libfmt-dev nlohmann-json3-dev libbrotli-dev brotli woff2 zlib1g-dev
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fontconfig
   xvfb xauth chromium gnome-keyring dbus dbus-x11 poppler-utils librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev nodejs npm clang-14 libclang-rt-14-dev libgmp-dev
-  dpkg-dev desktop-file-utils appstream valgrind python3-icalendar
+  dpkg-dev desktop-file-utils appstream valgrind python3-icalendar lintian libxtst-dev
 )
 
 missing=()
@@ -29,6 +29,11 @@ for p in "${APT_PACKAGES[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Run this script as root once (su -c $0), or install sudo, to install them." >&2
+    exit 1
+  fi
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

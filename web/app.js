@@ -48,6 +48,8 @@
         a.remove();
       } else if (e.kind === "open" && allowedUrl(e.value)) {
         window.open(e.value, "_blank", "noopener,noreferrer");
+      } else if (e.kind === "announce") {
+        announce(e.value);
       } else if (e.kind === "scroll-top") {
         scrollAreaToTop(lastScrolled || document.getElementById("main"));
       } else if (e.kind === "confirm" && e.action.indexOf("/act/") === 0) {
@@ -104,16 +106,134 @@
     if (t && t.tagName === "INPUT" && t.type === "file") t.value = "";
   }, true);
 
-  // Escape closes the topmost dialog through its own Close button.
+  // Escape closes an open menu (focus back on its button), else the topmost
+  // dialog through its own Close button.
   document.addEventListener("keydown", function (evt) {
     if (evt.key !== "Escape") return;
     var menu = document.querySelector("details.lang-menu[open]");
-    if (menu) { menu.removeAttribute("open"); return; }
+    if (menu) {
+      menu.removeAttribute("open");
+      var summary = menu.querySelector("summary");
+      if (summary && menu.contains(document.activeElement)) summary.focus();
+      return;
+    }
+    var open = openPopupMenu();
+    if (open) { evt.preventDefault(); closePopupMenu(open); return; }
     var layers = document.querySelectorAll(".dialog-layer");
     if (!layers.length) return;
     var close = layers[layers.length - 1].querySelector("[data-dialog-close]");
     if (close) { evt.preventDefault(); close.click(); }
   });
+
+  // Menus (role="menu": the Charts menu, the language list) move with the
+  // arrow keys as menus do: Down and Up step through the items and wrap,
+  // Home and End go to the first and the last; Down on a closed menu's
+  // button opens it. A menu opened from its button starts on its first item.
+  function visible(el) { return el.getClientRects().length > 0; }
+  function menuItems(menu) {
+    return Array.prototype.filter.call(menu.querySelectorAll("[role=menuitem]"), visible);
+  }
+  // The open popup menu drawn by the server (with its .click-away close action).
+  function openPopupMenu() {
+    var panel = document.querySelector("[role=menu][data-popup-panel]:not([hidden])");
+    return panel && visible(panel) ? panel : null;
+  }
+  function menuButtonOf(menu) {
+    var id = menu.getAttribute("aria-labelledby");
+    return id ? document.getElementById(id) : null;
+  }
+  function closePopupMenu(menu) {
+    var box = menu.parentElement;
+    var away = box && box.querySelector(".click-away");
+    var button = menuButtonOf(menu);
+    menu.hidden = true;
+    if (away && window.htmx) htmx.trigger(away, "sl-dismiss");
+    if (button) button.focus();
+  }
+  var focusMenuOnOpen = null;  // the button whose menu is being opened
+  document.addEventListener("keydown", function (evt) {
+    var el = evt.target;
+    if (!el || !el.closest) return;
+    var menu = el.closest("[role=menu]");
+    if (menu && el.getAttribute("role") === "menuitem") {
+      var items = menuItems(menu);
+      var i = items.indexOf(el);
+      var to = null;
+      if (evt.key === "ArrowDown") to = items[(i + 1) % items.length];
+      else if (evt.key === "ArrowUp") to = items[(i - 1 + items.length) % items.length];
+      else if (evt.key === "Home") to = items[0];
+      else if (evt.key === "End") to = items[items.length - 1];
+      if (to) { evt.preventDefault(); to.focus(); }
+      return;
+    }
+    if (evt.key !== "ArrowDown" && evt.key !== "ArrowUp") return;
+    if (el.getAttribute("aria-haspopup") === "menu") {
+      evt.preventDefault();
+      var panel = el.parentElement && el.parentElement.querySelector("[role=menu]");
+      if (panel && visible(panel)) { var all = menuItems(panel); if (all.length) all[evt.key === "ArrowUp" ? all.length - 1 : 0].focus(); }
+      else { focusMenuOnOpen = el.id; el.click(); }
+    } else if (el.matches("details.lang-menu > summary")) {
+      evt.preventDefault();
+      el.parentElement.setAttribute("open", "");
+      var list = menuItems(el.parentElement);
+      if (list.length) (el.parentElement.querySelector(".lang-item.is-current") || list[0]).focus();
+    }
+  });
+  document.addEventListener("click", function (evt) {
+    var button = evt.target.closest && evt.target.closest("[aria-haspopup=menu]");
+    if (button && button.getAttribute("aria-expanded") !== "true") focusMenuOnOpen = button.id;
+  }, true);
+  document.body.addEventListener("htmx:afterSettle", function () {
+    if (!focusMenuOnOpen) return;
+    var button = document.getElementById(focusMenuOnOpen);
+    var panel = button && button.parentElement && button.parentElement.querySelector("[role=menu]");
+    if (!panel || !visible(panel)) return;
+    focusMenuOnOpen = null;
+    var items = menuItems(panel);
+    if (items.length) items[0].focus();
+  });
+
+  // Shortcuts of the one screen: Ctrl+F goes to the client search, Ctrl+N
+  // opens a new client card (both only while no dialog is open, which keeps
+  // the keyboard to itself).
+  document.addEventListener("keydown", function (evt) {
+    if (!(evt.ctrlKey || evt.metaKey) || evt.altKey || evt.shiftKey || evt.isComposing) return;
+    var key = (evt.key || "").toLowerCase();
+    if (key !== "f" && key !== "n") return;
+    if (document.querySelector(".dialog-layer")) return;
+    var target = document.getElementById(key === "f" ? "client-search" : "new-client");
+    if (!target || target.disabled) return;
+    evt.preventDefault();
+    if (key === "f") { target.focus(); target.select(); } else target.click();
+  });
+
+  // The skip link moves the keyboard focus to the main area itself.
+  document.addEventListener("click", function (evt) {
+    var link = evt.target.closest && evt.target.closest("a.skip-link");
+    var main = link && document.getElementById("main");
+    if (!main) return;
+    evt.preventDefault();
+    main.focus();
+  });
+
+  // <html lang> follows the interface language as soon as it changes (the
+  // server marks #app with the language of what it drew).
+  function syncLang() {
+    var app = document.getElementById("app");
+    var lang = app && app.getAttribute("data-lang");
+    if (lang && document.documentElement.lang !== lang) document.documentElement.lang = lang;
+  }
+  document.body.addEventListener("htmx:afterSettle", syncLang);
+  document.body.addEventListener("htmx:oobAfterSwap", syncLang);
+
+  // What a save did, said once by screen readers (a polite live region): the
+  // text is cleared first so the same message said twice is heard twice.
+  function announce(text) {
+    var region = document.getElementById("sl-announce");
+    if (!region) return;
+    region.textContent = "";
+    setTimeout(function () { region.textContent = text; }, 50);
+  }
 
   // A click outside the language menu closes it.
   document.addEventListener("click", function (evt) {

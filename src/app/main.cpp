@@ -210,6 +210,16 @@ int main(int argc, char** argv) {
     }
     sl::store::setLogDirectory(dataDir);
 
+    // One window per data folder: a second start raises the first one's
+    // window and ends here, before it touches the database.
+    bool desktop = !opts.serve && displayPresent();
+    std::unique_ptr<sl::host::DesktopWindow> host;
+    if (desktop) host = sl::host::openDesktopWindow(dataDir);
+    if (host && !host->claimInstance(sl::app::instanceId(dataDir))) {
+        std::printf("Starledger is already open with this data folder; its window was brought to the front.\n");
+        return 0;
+    }
+
     // Charts need the Swiss Ephemeris data files; the engine never falls back
     // to a less precise model, so a missing file is reported now, once.
     if (auto ephemeris = sl::engine::initEphemeris(); !ephemeris)
@@ -231,6 +241,8 @@ int main(int argc, char** argv) {
     workspace.edit([&](sl::workspace::WorkspaceState& s) {
         s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
         s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
+        s.programVersion = STARLEDGER_VERSION;
+        s.dataFolder = dataDir.string();
         if (const auto& kept = preferences.recovery()) s.preferencesKeptAs = kept->keptAs.filename().string();
     });
     sl::workspace::registerShell(shell, sl::app::languageSupport(),
@@ -326,10 +338,6 @@ int main(int argc, char** argv) {
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
     database.start(dataDir, opts.databaseUrl, workspace);
 
-    bool desktop = !opts.serve && displayPresent();
-
-    std::unique_ptr<sl::host::DesktopWindow> host;
-    if (desktop) host = sl::host::openDesktopWindow(dataDir);
     desktop = desktop && host;
     if (host) {
         if (auto* icon = sl::server::findAsset(sl::server::builtinAssets(), "/icon.png"))

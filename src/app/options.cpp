@@ -3,6 +3,8 @@
 #include "store/pg_cluster.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string_view>
@@ -40,7 +42,10 @@ const char* const kUsage =
     "  STARLEDGER_GEMINI_URL     base address of the generative-text service\n"
     "                            (default: https://generativelanguage.googleapis.com)\n"
     "  XDG_DATA_HOME             parent of the default data folder\n"
-    "  LC_ALL, LC_NUMERIC, LANG  the locale used for grouping digits\n";
+    "  LC_ALL, LC_NUMERIC, LANG  the locale used for grouping digits\n"
+    "\n"
+    "A second start with the same data folder brings the open window to the front.\n"
+    "The manual: `man starledger` (installed with the package) or README.md.\n";
 
 std::expected<Options, std::string> parseOptions(int argc, char** argv) {
     Options o;
@@ -87,6 +92,25 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         }
     }
     return o;
+}
+
+std::string instanceId(const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    auto canonical = [&](const std::filesystem::path& p) {
+        auto c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
+        if (ec) c = p.lexically_normal();
+        // "folder/" is "folder".
+        return c.has_filename() ? c : c.parent_path();
+    };
+    const std::string base = "com.starledger.desktop";
+    const std::string dir = canonical(dataDir).string();
+    if (dir == canonical(defaultDataDir()).string()) return base;
+    // FNV-1a (64 bit): the same folder gives the same name in every run.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : dir) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return base + ".d" + hex;
 }
 
 std::filesystem::path defaultDataDir() {

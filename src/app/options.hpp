@@ -25,4 +25,10 @@ extern const char* const kUsage;
 // $XDG_DATA_HOME/com.starledger.desktop, else ~/.local/share/com.starledger.desktop.
 std::filesystem::path defaultDataDir();
 
+// The name under which the desktop window is the one instance of its data
+// folder (a GApplication id, a valid D-Bus name): "com.starledger.desktop"
+// for the default folder, that name plus ".d" and a hash of the folder for any
+// other, so two data folders are two programs and one folder is one window.
+std::string instanceId(const std::filesystem::path& dataDir);
+
 }  // namespace sl::app

@@ -217,6 +217,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         cx.edit([&](WorkspaceState& s) {
             resetAfterSave(s.slice<JournalState>().form, s.clock.localToday());
             cx.changeCycle(s, {}, ofClient(clientId));
+            cx.events().announce(std::string(s.texts.get("announceSessionSaved")));
         });
     });
 
@@ -373,6 +374,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             resetSellForm(s.slice<JournalState>().sell, s.clock.localToday());
             s.enlargedDialogs.erase(std::string(kSellDialog));
             cx.changeCycle(s, {}, ofClient(clientId));  // reloads the card's packages too
+            cx.events().announce(std::string(s.texts.get("announcePackageSaved")));
         });
     });
 

@@ -120,7 +120,7 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const Jou
     }
     h.open("div", {{"class", "timeline-head"}});
     h.open("div", {{"class", "timeline-title"}});
-    h.leaf("h4", {{"class", "serif-heading session-topic"}}, s.topic.empty() ? t.get("topicNotEntered") : s.topic);
+    h.leaf("h3", {{"class", "serif-heading session-topic"}}, s.topic.empty() ? t.get("topicNotEntered") : s.topic);
     h.open("div", {{"class", "session-date"}});
     h.text(t.get("sessionDate"));
     h.text(" ");
@@ -217,7 +217,7 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const Jou
             if (text.empty()) continue;
             h.open("section", {{"class", fmt::format("ai-result {}", f.cls)}});
             h.open("div", {{"class", "ai-result-head"}});
-            h.leaf("h5", {{"class", "ai-result-title"}}, t.get(f.title));
+            h.leaf("h4", {{"class", "ai-result-title"}}, t.get(f.title));
             h.open("button", {{"type", "button"}, {"class", "btn btn-icon ai-delete"}, {"title", t.get(f.deleteTitle)},
                               {"aria-label", t.get(f.deleteTitle)}, {"hx-post", "/act/journal/ai-delete"},
                               {"hx-vals", hxVals("id", s.id, "field", aiColumn(f.field))},

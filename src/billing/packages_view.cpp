@@ -43,10 +43,10 @@ void renderPackagesSection(Html& h, const workspace::WorkspaceState& s, const ui
     auto window = st.nextWindows.find(card.id());
     h.open("section", {{"class", "packages-section notebook-card"}, {"id", "packages"}});
     h.open("div", {{"class", "packages-head"}});
-    h.open("h3", {{"class", "serif-heading section-title"}});
+    h.open("h2", {{"class", "serif-heading section-title"}});
     extraIcon(h, ExtraIcon::Package, "gold");
     h.text(t.get("packagesTitle"));
-    h.close("h3");
+    h.close("h2");
     h.open("button", {{"type", "button"}, {"class", "btn btn-small btn-outline"}, {"id", "sell-package-open"},
                       {"hx-post", "/act/packages/sell-open"}});
     ui::icon(h, Icon::Plus);

@@ -159,6 +159,7 @@ void registerCalendar(workspace::Shell& shell, CalendarWiring wiring) {
             resetBookingForm(st.booking);
             // The window stays open; the new session is its client's own row.
             cx.changeCycle(s, {}, workspace::ReloadScope::sessionsOfClient(booking->clientId));
+            cx.events().announce(std::string(s.texts.get("announceAppointmentSaved")));
         });
     });
 

@@ -138,7 +138,7 @@ void renderBookingForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
     constexpr std::string_view kField = "/act/calendar/field";
     h.open("form", {{"id", "booking-form"}, {"class", "booking-form"}, {"autocomplete", "off"},
                     {"hx-post", "/act/calendar/book"}, {"hx-trigger", "submit"}});
-    h.leaf("h4", {{"class", "serif-heading booking-title"}}, t.get("scheduleSession"));
+    h.leaf("h3", {{"class", "serif-heading booking-title"}}, t.get("scheduleSession"));
     h.leaf("label", {{"class", "field-label"}, {"for", "booking-search"}}, t.get("selectClient"));
     if (!f.clientId.empty()) {
         h.open("div", {{"class", "booking-client"}});
@@ -207,7 +207,7 @@ void renderCalendar(Html& h, const workspace::WorkspaceState& s, const ui::Texts
     const auto sessions = sessionsBetween(s, {shown.year, shown.month, 1}, {shown.year, shown.month, 31});
     const MonthGrid g = buildMonthGrid(shown.year, shown.month, sessions, s.clock.localToday());
     h.open("section", {{"class", "session-calendar notebook-card"}, {"id", "session-calendar"}});
-    h.leaf("h3", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
+    h.leaf("h2", {{"class", "serif-heading calendar-title"}}, t.get("sessionCalendar"));
     h.open("div", {{"class", "calendar-nav"}});
     h.leaf("button", {{"type", "button"}, {"class", "btn btn-ghost btn-small"}, {"hx-post", "/act/calendar/month"},
                       {"hx-vals", hxVals("dir", "prev")}, {"aria-label", t.get("calendarPrevMonth")}, {"title", t.get("calendarPrevMonth")}},
@@ -283,11 +283,11 @@ void renderUpcomingPanel(Html& h, const workspace::WorkspaceState& s, const ui::
     const auto overdue = overdueAppointments(openBookingsBefore(s, localToday), localToday);
     if (list.empty() && overdue.empty()) return;
     h.open("section", {{"class", "appointments-panel notebook-card"}, {"id", "upcoming-appointments"}});
-    h.open("h3", {{"class", "serif-heading panel-title"}});
+    h.open("h2", {{"class", "serif-heading panel-title"}});
     ui::icon(h, Icon::Calendar);
     h.text(t.get("apptTitle"));
     h.leaf("span", {{"class", "pill"}}, std::to_string(list.size()));
-    h.close("h3");
+    h.close("h2");
     if (!overdue.empty()) {
         // Bookings whose day has passed, neither held nor missed.
         h.open("ul", {{"class", "appointment-list overdue-list"}});

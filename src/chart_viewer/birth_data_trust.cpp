@@ -176,7 +176,7 @@ void drawTzdataPanel(ui::Html& h, const WorkspaceState& s, const ui::Texts& t) {
     const auto& st = s.slice<TzdataState>();
     if (!st.change) return;
     h.open("section", {{"class", "notebook-card dashboard-panel tzdata-panel"}, {"id", "tzdata-change"}});
-    h.leaf("h3", {{"class", "serif-heading panel-title"}},
+    h.leaf("h2", {{"class", "serif-heading panel-title"}},
            t.fill("tzdataChangedTitle", {{"from", st.change->from}, {"to", st.change->to}}));
     h.leaf("p", {{"class", "panel-sub"}}, t.get("tzdataChangedText"));
     h.open("ul", {{"class", "tzdata-clients"}});

@@ -481,7 +481,7 @@ void gridPanel(Html& h, const engine::AspectGrid& grid, const std::vector<engine
         h.close("tr");
     }
     h.open("tr");
-    h.leaf("th", {}, "");
+    h.leaf("td", {}, "");  // the corner: no header of its own
     for (std::size_t j = 0; j + 1 < grid.size(); ++j) h.leaf("th", {{"scope", "col"}}, withVs(planets[j].glyph));
     h.close("tr");
     h.close("tbody");

@@ -220,6 +220,7 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
         // client's rows (its name is in its sessions).
         cx.changeCycle(s, {.alerts = true},
                        name == "edit" ? ReloadScope::ofClient(stored->text("id")) : ReloadScope::noSessions());
+        cx.events().announce(s.texts.fill("announceClientSaved", {{"name", values.name}}));
     });
     if (!ok) {
         cx.rerender(Region::Dialogs);

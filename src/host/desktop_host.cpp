@@ -1,6 +1,7 @@
 #include "host/desktop_host.hpp"
 
 #include "host/file_output.hpp"
+#include "host/window_state.hpp"
 #include "store/diag_log.hpp"
 
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace sl::host {
 
@@ -71,6 +73,9 @@ struct DesktopHost::State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     int webProcessRestarts = 0;
+    GtkApplication* app = nullptr;  // holds the instance name (claimInstance)
+    WindowState geometry;           // read at start, kept current, written at close
+    bool fullscreen = false;
 
     std::unique_ptr<DesktopServices> services;
 
@@ -338,8 +343,123 @@ void setIcon(GtkWindow* window, const std::string& png) {
     g_object_unref(loader);
 }
 
+// --- size, position, zoom and the window's keys ----------------------------
+
+std::filesystem::path stateFile(const DesktopHost::State& st) { return st.dataDir / kWindowStateFile; }
+
+ScreenArea areaOf(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+
+// Size and place the window before it is shown: the last run's size on the
+// monitor it was on (when that monitor is still there), maximised again if
+// it was; a first run gets 1280 × 800 where that fits.
+void placeWindow(DesktopHost::State& st) {
+    GtkWindow* window = GTK_WINDOW(st.window);
+    GdkDisplay* display = gdk_display_get_default();
+    const WindowState& saved = st.geometry;
+    std::vector<ScreenArea> monitors;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkRectangle r;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+        monitors.push_back(areaOf(r));
+    }
+    bool placed = saved.x && saved.y && positionOnScreen(*saved.x, *saved.y, monitors.data(), static_cast<int>(monitors.size()));
+    GdkMonitor* monitor = placed ? gdk_display_get_monitor_at_point(display, *saved.x + 24, *saved.y + 24)
+                                 : gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    ScreenArea work;
+    if (monitor) {
+        GdkRectangle r;
+        gdk_monitor_get_workarea(monitor, &r);
+        work = areaOf(r);
+    }
+    Size size = initialWindowSize(saved, work);
+    gtk_window_set_default_size(window, size.width, size.height);
+    if (placed)
+        gtk_window_move(window, *saved.x, *saved.y);
+    else
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (saved.maximized) gtk_window_maximize(window);
+    // What is written back if the window closes before it is ever moved.
+    st.geometry.width = size.width;
+    st.geometry.height = size.height;
+}
+
+// The size and position of the normal (not maximised, not full-screen)
+// window, so a window closed while maximised opens maximised over that size.
+gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    auto& st = *static_cast<DesktopHost::State*>(data);
+    if (st.geometry.maximized || st.fullscreen) return FALSE;
+    int w = 0, h = 0, x = 0, y = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    st.geometry.width = w;
+    st.geometry.height = h;
+    st.geometry.x = x;
+    st.geometry.y = y;
+    return FALSE;
+}
+
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto& st = *static_cast<DesktopHost::State*>(data);
+    st.geometry.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    st.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+}
+
+void setZoom(DesktopHost::State& st, double zoom) {
+    st.geometry.zoom = zoom;
+    if (st.view) webkit_web_view_set_zoom_level(st.view, zoom);
+}
+
+// Keys of the window, seen before the page: close, full screen and zoom, as
+// in other GNOME programs and browsers. Everything else goes to the page
+// (Ctrl+F and Ctrl+N are the page's own, see web/app.js).
+gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto& st = *static_cast<DesktopHost::State*>(data);
+    const GdkModifierType mods = static_cast<GdkModifierType>(
+        event->state & gtk_accelerator_get_default_mod_mask());
+    const bool ctrl = mods == GDK_CONTROL_MASK || mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    switch (event->keyval) {
+    case GDK_KEY_F11:
+        if (mods != 0) return FALSE;
+        if (st.fullscreen)
+            gtk_window_unfullscreen(GTK_WINDOW(widget));
+        else
+            gtk_window_fullscreen(GTK_WINDOW(widget));
+        return TRUE;
+    case GDK_KEY_w: case GDK_KEY_W: case GDK_KEY_q: case GDK_KEY_Q:
+        if (mods != GDK_CONTROL_MASK) return FALSE;
+        gtk_window_close(GTK_WINDOW(widget));
+        return TRUE;
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add:
+        if (!ctrl) return FALSE;
+        setZoom(st, nextZoom(st.geometry.zoom, +1));
+        return TRUE;
+    case GDK_KEY_minus: case GDK_KEY_underscore: case GDK_KEY_KP_Subtract:
+        if (!ctrl) return FALSE;
+        setZoom(st, nextZoom(st.geometry.zoom, -1));
+        return TRUE;
+    case GDK_KEY_0: case GDK_KEY_KP_0:
+        if (mods != GDK_CONTROL_MASK) return FALSE;
+        setZoom(st, 1.0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// A second start of the program asked us to show ourselves.
+void onActivate(GApplication*, gpointer data) {
+    auto& st = *static_cast<DesktopHost::State*>(data);
+    if (!st.window) return;  // not open yet: it is shown in a moment anyway
+    gtk_window_deiconify(GTK_WINDOW(st.window));
+    gtk_window_present(GTK_WINDOW(st.window));
+}
+
 void onWindowDestroyed(GtkWidget*, gpointer data) {
     auto& st = *static_cast<DesktopHost::State*>(data);
+    if (!writeWindowState(stateFile(st), st.geometry))
+        sl::store::logError("Window state not saved:", stateFile(st).string());
     st.window = nullptr;
     st.view = nullptr;
     gtk_main_quit();
@@ -356,7 +476,35 @@ DesktopHost::DesktopHost(std::filesystem::path dataDir) : m_state(std::make_shar
     m_state->services = std::make_unique<DesktopServices>(*m_state);
 }
 
-DesktopHost::~DesktopHost() = default;
+DesktopHost::~DesktopHost() {
+    // A second instance's application is left to the process's end: GIO
+    // warns when a registered application is finalised outside
+    // g_application_run(), and nothing is left to clean up.
+    if (m_state->app && !g_application_get_is_remote(G_APPLICATION(m_state->app))) g_object_unref(m_state->app);
+}
+
+bool DesktopHost::claimInstance(const std::string& appId) {
+    State& st = *m_state;
+    if (st.app || !g_application_id_is_valid(appId.c_str())) return true;
+    st.app = gtk_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(st.app), nullptr, &error)) {
+        // No name, no uniqueness: the window opens all the same.
+        sl::store::logError("Single instance failed:", error ? error->message : appId);
+        if (error) g_error_free(error);
+        return true;
+    }
+    if (!g_application_get_is_remote(G_APPLICATION(st.app))) {
+        g_signal_connect(st.app, "activate", G_CALLBACK(onActivate), &st);
+        return true;
+    }
+    // The first instance raises its window; the message must leave before
+    // this process ends.
+    g_application_activate(G_APPLICATION(st.app));
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(st.app)))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return false;
+}
 
 sl::ui::NativeServices& DesktopHost::services() { return *m_state->services; }
 
@@ -381,11 +529,13 @@ int DesktopHost::run(const std::string& url) {
     g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(onInitializeNotificationPermissions),
                      &st);
 
+    st.geometry = readWindowState(stateFile(st));
     st.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(st.window), kWindowTitle);
-    gtk_window_set_default_size(GTK_WINDOW(st.window), 800, 600);
     gtk_window_set_resizable(GTK_WINDOW(st.window), TRUE);
+    placeWindow(st);
     setIcon(GTK_WINDOW(st.window), st.iconPng);
+    if (st.app) gtk_application_add_window(st.app, GTK_WINDOW(st.window));
 
     st.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     g_object_unref(context);
@@ -399,6 +549,10 @@ int DesktopHost::run(const std::string& url) {
     g_signal_connect(st.view, "load-failed", G_CALLBACK(onLoadFailed), &st);
     g_signal_connect(st.view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &st);
     g_signal_connect(st.window, "destroy", G_CALLBACK(onWindowDestroyed), &st);
+    g_signal_connect(st.window, "configure-event", G_CALLBACK(onConfigure), &st);
+    g_signal_connect(st.window, "window-state-event", G_CALLBACK(onWindowState), &st);
+    g_signal_connect(st.window, "key-press-event", G_CALLBACK(onKeyPress), &st);
+    if (st.geometry.zoom != 1.0) webkit_web_view_set_zoom_level(st.view, st.geometry.zoom);
 
     gtk_container_add(GTK_CONTAINER(st.window), GTK_WIDGET(st.view));
     webkit_web_view_load_uri(st.view, url.c_str());

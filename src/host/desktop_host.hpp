@@ -29,12 +29,25 @@ public:
     // fail with an error text.
     sl::ui::NativeServices& services();
 
+    // One window per data folder: registers `appId` (a D-Bus name, e.g.
+    // "com.starledger.desktop") with GApplication. True when this process is
+    // the first and opens the window; false when another process holds the
+    // name: that process has been asked to raise its window, and this one
+    // should end. Without a session bus every process counts as the first
+    // (the database then refuses the second). Call before run().
+    bool claimInstance(const std::string& appId);
+
     // The window icon, as PNG bytes (the built-in "/icon.png"), shown 32 × 32.
     // Call before run(); without it the window has the toolkit's default icon.
     void setIconPng(std::string png);
 
     // Opens the one window on `url` (the local server's address with its
     // token) and runs the GTK loop until the window is closed. Returns 0.
+    // The window opens at its size, position, maximised state and zoom of
+    // the last run (dataDir/window-state), or at 1280 × 800 where that fits;
+    // they are written back when it closes. Keys of the window itself:
+    // Ctrl+W and Ctrl+Q close it, F11 toggles full screen, Ctrl+plus,
+    // Ctrl+minus and Ctrl+0 zoom the page.
     int run(const std::string& url);
 
     // Closes the window from any thread (SIGTERM, SIGINT); run() then returns.

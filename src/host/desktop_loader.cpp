@@ -17,12 +17,15 @@ const DesktopModuleEntry* moduleEntry() {
         std::error_code ec;
         const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
         const auto bin = ec ? std::filesystem::path(".") : exe.parent_path();
-        // Beside the program in the build folder; <prefix>/lib/starledger/
-        // when installed (a module does not belong in bin/).
+        // Beside the program in the build folder; installed, in
+        // <prefix>/lib/<multiarch>/starledger/ (a module belongs neither in
+        // bin/ nor in the linker's own folders), or <prefix>/lib/starledger/
+        // as earlier packages had it.
         auto path = bin / kDesktopModuleFile;
-        if (!std::filesystem::exists(path, ec)) {
-            const auto installed = bin.parent_path() / "lib" / "starledger" / kDesktopModuleFile;
-            if (std::filesystem::exists(installed, ec)) path = installed;
+        for (const auto& installed : {bin.parent_path() / "lib" / SL_LIBRARY_ARCH / "starledger" / kDesktopModuleFile,
+                                      bin.parent_path() / "lib" / "starledger" / kDesktopModuleFile}) {
+            if (std::filesystem::exists(path, ec)) break;
+            path = installed;
         }
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {

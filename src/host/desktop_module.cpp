@@ -9,6 +9,7 @@ class Window final : public sl::host::DesktopWindow {
 public:
     explicit Window(const std::filesystem::path& dataDir) : m_host(dataDir) {}
     sl::ui::NativeServices& services() override { return m_host.services(); }
+    bool claimInstance(const std::string& appId) override { return m_host.claimInstance(appId); }
     void setIconPng(std::string png) override { m_host.setIconPng(std::move(png)); }
     int run(const std::string& url) override { return m_host.run(url); }
     void quit() override { m_host.quit(); }

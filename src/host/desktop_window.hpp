@@ -22,6 +22,7 @@ class DesktopWindow {
 public:
     virtual ~DesktopWindow() = default;
     virtual sl::ui::NativeServices& services() = 0;
+    virtual bool claimInstance(const std::string& appId) = 0;  // see DesktopHost
     virtual void setIconPng(std::string png) = 0;
     virtual int run(const std::string& url) = 0;
     virtual void quit() = 0;

@@ -170,7 +170,7 @@ void renderRevenueChart(Html& h, const RevenueSeries& series, const ui::Texts& t
     h.leaf("caption", {}, t.get("revenueChartLabel"));
     h.open("thead", {});
     h.open("tr", {});
-    h.leaf("th", {{"scope", "col"}}, "");
+    h.leaf("th", {{"scope", "col"}}, t.get("signForecastMonth"));  // "Month"
     for (const auto& c : series.currencies) h.leaf("th", {{"scope", "col"}}, c);
     h.close("tr");
     h.close("thead");

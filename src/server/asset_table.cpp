@@ -50,7 +50,9 @@ const std::string& decompressedBody(const AssetEntry& entry) {
     return cache.emplace(entry.offset, std::move(out)).first->second;
 }
 
-bool acceptsBrotli(std::string_view header) {
+bool acceptsBrotli(std::string_view header) { return acceptsEncoding(header, "br"); }
+
+bool acceptsEncoding(std::string_view header, std::string_view name) {
     std::size_t pos = 0;
     while (pos <= header.size()) {
         auto comma = header.find(',', pos);
@@ -63,7 +65,7 @@ bool acceptsBrotli(std::string_view header) {
         };
         auto semi = item.find(';');
         auto coding = trim(item.substr(0, semi));
-        if (coding != "br") continue;
+        if (coding != name) continue;
         if (semi == std::string_view::npos) return true;
         auto params = item.substr(semi + 1);
         auto q = params.find("q=");

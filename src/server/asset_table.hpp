@@ -47,5 +47,7 @@ std::string_view compressedBody(const AssetEntry& entry);
 
 // Whether an Accept-Encoding header value admits "br" (a q=0 refuses it).
 bool acceptsBrotli(std::string_view acceptEncoding);
+// Whether it admits the content coding `name` ("br", "gzip"; a q=0 refuses it).
+bool acceptsEncoding(std::string_view acceptEncoding, std::string_view name);
 
 }  // namespace sl::server

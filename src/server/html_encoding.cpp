@@ -1,6 +1,7 @@
 #include "server/html_encoding.hpp"
 
 #include <brotli/encode.h>
+#include <zlib.h>
 
 #include <cstdint>
 
@@ -23,6 +24,24 @@ std::optional<std::string> brotliForWire(std::string_view body) {
                                reinterpret_cast<std::uint8_t*>(out.data())))
         return std::nullopt;
     if (size >= body.size()) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+std::optional<std::string> gzipForWire(std::string_view body) {
+    if (body.size() < kSmallestWorthIt) return std::nullopt;
+    z_stream z{};
+    // 15 window bits + 16: a gzip header and trailer around the deflate data.
+    if (deflateInit2(&z, 3, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&z, static_cast<uLong>(body.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z.avail_in = static_cast<uInt>(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const std::size_t size = z.total_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END || size >= body.size()) return std::nullopt;
     out.resize(size);
     return out;
 }

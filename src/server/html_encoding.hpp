@@ -12,5 +12,9 @@ namespace sl::server {
 // slow settings on markup); nullopt for a body too small to gain or when the
 // encoder fails (the body then goes as it is).
 std::optional<std::string> brotliForWire(std::string_view body);
+// The gzip stream of the same (level 3), for a client that takes gzip but not
+// brotli (browsers offer brotli on HTTPS only, and the program speaks plain
+// HTTP on loopback); nullopt as above.
+std::optional<std::string> gzipForWire(std::string_view body);
 
 }  // namespace sl::server

@@ -71,15 +71,22 @@ void setBody(httplib::Response& res, std::string body, const std::string& type) 
     });
 }
 
-// Rendered HTML, brotli-encoded for a client that accepts it.
+// Rendered HTML, brotli- or else gzip-encoded for a client that accepts it.
 void setHtmlBody(const httplib::Request& req, httplib::Response& res, std::string body) {
     static const std::string kHtml = "text/html; charset=utf-8";
     res.set_header("Vary", "Accept-Encoding");
-    if (acceptsBrotli(req.get_header_value("Accept-Encoding")))
+    const std::string accepted = req.get_header_value("Accept-Encoding");
+    if (acceptsEncoding(accepted, "br")) {
         if (auto packed = brotliForWire(body)) {
             res.set_header("Content-Encoding", "br");
             return setBody(res, std::move(*packed), kHtml);
         }
+    } else if (acceptsEncoding(accepted, "gzip")) {
+        if (auto packed = gzipForWire(body)) {
+            res.set_header("Content-Encoding", "gzip");
+            return setBody(res, std::move(*packed), kHtml);
+        }
+    }
     setBody(res, std::move(body), kHtml);
 }
 

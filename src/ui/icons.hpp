@@ -10,7 +10,7 @@ namespace sl::ui {
 
 enum class Icon {
     Search, Settings, Globe, Users, Calendar, MapPin, Mail, Tag, Target, Receipt, Plus, Close, Trash,
-    Enlarge, Shrink, ArrowUp, Shield, Sparkles, ChevronDown, Download, Upload, UserPlus, Key, Check, Alert,
+    Enlarge, Shrink, ArrowUp, Shield, Sparkles, ChevronDown, Download, Upload, UserPlus, Key, Check, Alert, Info,
 };
 
 // Writes <svg class="icon {extraClass}" aria-hidden="true">…</svg>.

@@ -14,6 +14,7 @@ const char* kindName(PageEvent::Kind k) {
     case PageEvent::Kind::OpenWindow: return "open";
     case PageEvent::Kind::ScrollTop: return "scroll-top";
     case PageEvent::Kind::Confirm: return "confirm";
+    case PageEvent::Kind::Announce: return "announce";
     }
     return "alert";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What a response asks the page to do after it has swapped the new markup in:
 // show an alert, fetch a download, open a link in a new window, scroll to the
-// top, or ask for a confirmation and on yes send the request again to the
+// top, say what was saved (a live region), or ask for a confirmation and on yes send the request again to the
 // confirming action. The server sends them as one "sl:events" event in the
 // HX-Trigger-After-Settle header; web/app.js carries them out in order.
 #include <string>
@@ -10,7 +10,7 @@
 namespace sl::ui {
 
 struct PageEvent {
-    enum class Kind { Alert, Download, OpenWindow, ScrollTop, Confirm };
+    enum class Kind { Alert, Download, OpenWindow, ScrollTop, Confirm, Announce };
     Kind kind;
     std::string value;  // alert or question text, or the URL
     // Confirm only: the action ("/act/…") that receives the request again,
@@ -25,6 +25,9 @@ public:
     void download(std::string url) { m_list.push_back({PageEvent::Kind::Download, std::move(url)}); }
     void openWindow(std::string url) { m_list.push_back({PageEvent::Kind::OpenWindow, std::move(url)}); }
     void scrollTop() { m_list.push_back({PageEvent::Kind::ScrollTop, {}}); }
+    // What a save did, for screen readers: the page's polite live region
+    // says `text` once ("Session saved.").
+    void announce(std::string text) { m_list.push_back({PageEvent::Kind::Announce, std::move(text)}); }
     // For a destructive step whose input the server checked first (a backup
     // restore): the page asks `question`; on yes it posts the values of the
     // element `sourceId` again, to `action`. On no nothing is sent.

@@ -181,7 +181,8 @@ void Screen::renderSidebar(Html& h, const WorkspaceState& s) const {
 
 void Screen::renderMain(Html& h, const WorkspaceState& s) const {
     const auto& t = s.texts;
-    h.open("main", {{"id", "main"}, {"class", "main-area"}, {"data-scroll-area", ""}});
+    // tabindex -1: the skip link puts the keyboard focus here.
+    h.open("main", {{"id", "main"}, {"class", "main-area"}, {"data-scroll-area", ""}, {"tabindex", "-1"}});
     bool drawn = false;
     for (const auto& [order, view] : m_mainViews) {
         (void)order;
@@ -215,7 +216,8 @@ void Screen::renderDialogs(Html& h, const WorkspaceState& s) const {
 }
 
 void Screen::renderApp(Html& h, const WorkspaceState& s) const {
-    h.open("div", {{"id", "app"}, {"class", "app"}});
+    // data-lang: the page sets <html lang> from it after every redraw.
+    h.open("div", {{"id", "app"}, {"class", "app"}, {"data-lang", s.texts.code()}});
     // Always present, so the page can show it at once when an action comes
     // back refused for a lost database server (app.js), before any redraw.
     h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},
@@ -264,7 +266,13 @@ std::string Screen::renderDocument(const WorkspaceState& s) const {
     page.scripts = m_scripts;
     page.failedText = std::string(s.texts.get("actionFailed"));
     page.offlineText = std::string(s.texts.get("connectionLost"));
-    ui::renderPage(h, page, [&] { renderApp(h, s); });
+    ui::renderPage(h, page, [&] {
+        // Outside #app, so no redraw ever replaces them: the first stop of
+        // Tab, and the polite live region that says what a save did.
+        h.leaf("a", {{"class", "skip-link"}, {"href", "#main"}}, s.texts.get("skipToMain"));
+        renderApp(h, s);
+        h.leaf("div", {{"id", "sl-announce"}, {"class", "visually-hidden"}, {"role", "status"}, {"aria-live", "polite"}}, "");
+    });
     return h.take();
 }
 

@@ -247,6 +247,11 @@ void renderPanel(Html& h, const WorkspaceState& s, const ui::Texts& t, const std
     renderGeocoderGroup(h, st, t);
 
     h.open("div", {{"class", "settings-extra"}});
+    h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block"}, {"id", "about-open"},
+                      {"hx-post", "/act/about/open"}});
+    ui::icon(h, Icon::Info);
+    h.text(t.get("aboutTitle"));
+    h.close("button");
     h.open("button", {{"type", "button"}, {"class", "btn btn-outline btn-block"}, {"id", "geocode-backfill"},
                       {"hx-post", "/act/birthplaces/resolve-all"}, {"hx-disabled-elt", "this"}});
     ui::icon(h, Icon::MapPin);

@@ -10,6 +10,9 @@
 
 namespace sl::workspace {
 
+// about_view.cpp
+void renderAbout(ui::Html& h, const WorkspaceState& s, const ui::Texts& t);
+
 namespace {
 
 std::string trimmed(std::string_view s) {
@@ -116,6 +119,14 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
     });
 
     // ---- dialogs ---------------------------------------------------------
+    // ---- About -------------------------------------------------------------
+    screen.addDialog({"about", [](const WorkspaceState& s) { return s.aboutOpen; }, renderAbout,
+                      [](WorkspaceState& s) { s.aboutOpen = false; }});
+    actions.add("about", "open", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { s.aboutOpen = true; });
+        cx.rerender(Region::Dialogs);
+    });
+
     actions.add("shell", "close-dialog", [&screen](ActionContext& cx) {
         auto id = cx.form.get("dialog");
         const DialogSpec* d = screen.dialog(id);

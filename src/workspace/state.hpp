@@ -56,8 +56,14 @@ struct WorkspaceState {
     // for this run only, and the settings panel says so.
     bool keyringAvailable = true;
 
+    // What the About window shows of this run: the program's version and
+    // the data folder (set once at start).
+    std::string programVersion;
+    std::string dataFolder;
+
     // Sidebar state that lives for the run and is never stored.
     bool settingsOpen = false;
+    bool aboutOpen = false;
     bool languageMenuOpen = false;
     std::string search;
     std::string statusFilter = "all";  // "all" | "active" | "passive"

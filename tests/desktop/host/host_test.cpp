@@ -442,7 +442,8 @@ TEST_F(DesktopHostTest, WindowDialogsLinksAndSaves) {
                 gtk_window_get_size(mainWindow(), &w, &h);
                 return std::make_tuple(w, h, gtk_window_get_resizable(mainWindow()) == TRUE);
             });
-            check(size == std::make_tuple(800, 600, true), "800 x 600, resizable");
+            // A first run: 1280 × 800, no wider than nine tenths of the 1280-pixel screen.
+            check(size == std::make_tuple(1152, 800, true), "1152 x 800, resizable");
             check(onGtk([] {
                       GdkPixbuf* icon = gtk_window_get_icon(mainWindow());
                       return icon && gdk_pixbuf_get_width(icon) == 32 && gdk_pixbuf_get_height(icon) == 32;

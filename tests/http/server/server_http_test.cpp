@@ -8,6 +8,7 @@
 #include "workspace/shell_actions.hpp"
 
 #include <brotli/decode.h>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -279,10 +280,11 @@ TEST_F(ServerHttp, BrotliWhenAcceptedOtherwiseDecompressed) {
 }
 
 // Rendered HTML (the page, a region, an action's answer) is brotli for a
-// client that accepts it and decodes to what the others get.
-TEST_F(ServerHttp, RenderedHtmlIsBrotliWhenAccepted) {
+// client that accepts it, else gzip for one that takes that, and decodes to
+// what a client taking neither gets.
+TEST_F(ServerHttp, RenderedHtmlIsBrotliOrGzipWhenAccepted) {
     auto c = h.client();
-    auto decoded = [](const std::string& body) {
+    auto unbrotli = [](const std::string& body) {
         std::string out(body.size() * 40 + 4096, '\0');
         std::size_t n = out.size();
         if (BrotliDecoderDecompress(body.size(), reinterpret_cast<const uint8_t*>(body.data()), &n,
@@ -290,6 +292,19 @@ TEST_F(ServerHttp, RenderedHtmlIsBrotliWhenAccepted) {
             return std::string("(not brotli)");
         out.resize(n);
         return out;
+    };
+    auto ungzip = [](const std::string& body) {
+        z_stream z{};
+        if (inflateInit2(&z, 15 + 16) != Z_OK) return std::string("(no inflater)");
+        std::string out(body.size() * 40 + 4096, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        z.avail_in = static_cast<uInt>(body.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        inflateEnd(&z);
+        return rc == Z_STREAM_END ? out : std::string("(not gzip)");
     };
     struct Case {
         const char* what;
@@ -305,7 +320,7 @@ TEST_F(ServerHttp, RenderedHtmlIsBrotliWhenAccepted) {
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.what);
-        auto plain = cs.request({{"Accept-Encoding", "gzip, deflate"}});
+        auto plain = cs.request({{"Accept-Encoding", "identity, gzip;q=0"}});
         ASSERT_EQ(plain->status, 200);
         EXPECT_FALSE(plain->has_header("Content-Encoding"));
         ASSERT_GT(plain->body.size(), 1024u);
@@ -314,7 +329,12 @@ TEST_F(ServerHttp, RenderedHtmlIsBrotliWhenAccepted) {
         EXPECT_EQ(br->get_header_value("Content-Encoding"), "br");
         EXPECT_EQ(br->get_header_value("Vary"), "Accept-Encoding");
         EXPECT_LT(br->body.size(), plain->body.size());
-        EXPECT_EQ(decoded(br->body), plain->body);
+        EXPECT_EQ(unbrotli(br->body), plain->body);
+        auto gz = cs.request({{"Accept-Encoding", "gzip, deflate, br;q=0"}});
+        ASSERT_EQ(gz->status, 200);
+        EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+        EXPECT_LT(gz->body.size(), plain->body.size());
+        EXPECT_EQ(ungzip(gz->body), plain->body);
     }
 }
 

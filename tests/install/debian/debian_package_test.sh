@@ -13,12 +13,13 @@ echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for f in /usr/bin/starledger /usr/lib/starledger/starledger_desktop.so \
+arch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for f in /usr/bin/starledger "/usr/lib/$arch/starledger/starledger_desktop.so" \
          /usr/share/applications/com.starledger.desktop.desktop \
          /usr/share/metainfo/com.starledger.desktop.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/com.starledger.desktop.svg \
          /usr/share/man/man1/starledger.1.gz \
-         /usr/share/doc/starledger/copyright; do
+         /usr/share/doc/starledger/copyright /usr/share/doc/starledger/changelog.gz; do
   grep -qx "$f" "$work/files" || fail "$f missing from the package"
 done
 for s in 16 22 24 32 48 64 128 256 512; do
@@ -38,10 +39,30 @@ for d in postgresql swe-standard-data tzdata fonts-inter libpqxx libwebkit2gtk-4
   echo "$depends" | grep -q "$d" || fail "Depends lacks $d"
 done
 
+# Lintian, Debian's own package checker: no error and no warning.
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 \
+  || { cat "$work/lintian"; fail "lintian"; }
+echo "lintian: $(grep -c . "$work/lintian" || true) informational line(s)"
+
 # Unpack into a throw-away root and run the program from there.
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/com.starledger.desktop.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/com.starledger.desktop.metainfo.xml" >/dev/null
+# Every screenshot the metainfo lists is shipped, as a PNG of the size it states.
+shots="$(grep -o '<image[^>]*>[^<]*' "$work/root/usr/share/metainfo/com.starledger.desktop.metainfo.xml")"
+[ -n "$shots" ] || fail "the metainfo lists no screenshot"
+while read -r line; do
+  name="$(basename "${line##*>}")"
+  file="$work/root/usr/share/starledger/screenshots/$name"
+  [ -f "$file" ] || fail "screenshot $name is not in the package"
+  w="$(sed -n 's/.*width="\([0-9]*\)".*/\1/p' <<<"$line")" h="$(sed -n 's/.*height="\([0-9]*\)".*/\1/p' <<<"$line")"
+  python3 - "$file" "$w" "$h" <<'PY' || fail "screenshot $name is not a $w x $h PNG"
+import struct, sys
+data = open(sys.argv[1], "rb").read(24)
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+assert struct.unpack(">II", data[16:24]) == (int(sys.argv[2]), int(sys.argv[3]))
+PY
+done <<<"$shots"
 ( cd / && env -i PATH=/usr/bin:/bin HOME="$work" "$work/root/usr/bin/starledger" --version ) >"$work/version"
 grep -q "$version" "$work/version" || fail "--version printed: $(cat "$work/version")"
 ( cd / && env -i PATH=/usr/bin:/bin HOME="$work" "$work/root/usr/bin/starledger" chart \

@@ -1,11 +1,16 @@
 // The command line: a database password is blanked in argv itself, so other
-// programs reading /proc/<pid>/cmdline (ps) no longer see it.
+// programs reading /proc/<pid>/cmdline (ps) no longer see it; the desktop
+// window's instance name per data folder.
 #include "app/options.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -39,6 +44,29 @@ TEST(Options, ADatabasePasswordIsBlankedInTheCommandLine) {
         EXPECT_EQ(*o->databaseUrl, c.args.back().substr(c.args.back().starts_with("--") ? 15 : 0));
         EXPECT_EQ(std::string(a.argv()[a.argc() - 1]), c.shownAfter);
     }
+}
+
+// One folder, one window: the default folder keeps the plain name (what the
+// desktop entry starts), any other folder a name of its own that stays the
+// same from run to run and is a valid D-Bus name.
+TEST(Options, InstanceIdPerDataFolder) {
+    char tmpl[] = "/tmp/sl-instance-XXXXXX";
+    const std::filesystem::path home = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    EXPECT_EQ(sl::app::instanceId(home / "com.starledger.desktop"), "com.starledger.desktop");
+    // The same folder written differently is the same instance.
+    EXPECT_EQ(sl::app::instanceId(home / "x" / ".." / "com.starledger.desktop/"), "com.starledger.desktop");
+    const std::string a = sl::app::instanceId(home / "a");
+    const std::string b = sl::app::instanceId(home / "b");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, sl::app::instanceId(home / "a"));
+    for (const auto& id : {a, b}) {
+        EXPECT_TRUE(id.starts_with("com.starledger.desktop.d")) << id;
+        EXPECT_EQ(id.size(), std::string("com.starledger.desktop.d").size() + 16) << id;
+        EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789."), std::string::npos) << id;
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
