@@ -34,7 +34,10 @@ std::vector<PlaceResult> atlasSearchPlaces(std::string_view text, std::string_vi
 }
 
 std::optional<ResolvedPlace> atlasLookupPlace(std::string_view placeText) {
-    const auto hits = atlas::Atlas::builtIn().search(trimView(placeText), 1);
+    // A place of exactly that name first ("Roma" is not Roman), else the
+    // first that starts with it, as the search list would show it.
+    auto hits = atlas::Atlas::builtIn().searchWholeName(trimView(placeText), 1);
+    if (hits.empty()) hits = atlas::Atlas::builtIn().search(trimView(placeText), 1);
     if (hits.empty()) return std::nullopt;
     ResolvedPlace r = resultOf(hits.front(), "en").resolved();
     r.label.clear();
