@@ -53,6 +53,9 @@ try {
   await page.waitForSelector(".figure-revenue .figure-value");
   const before = await revenue();
   assert.equal(before, "$0");
+  // Lining figures: Playfair's old-style zero would make "$0" read "$o".
+  assert.equal(await page.locator(".figure-revenue .figure-value").evaluate((e) => getComputedStyle(e).fontVariantNumeric),
+               "lining-nums");
 
   // Book a session for today (fee 150) from the calendar.
   const today = await page.evaluate(() => {
