@@ -13,7 +13,7 @@ PlaceResult resultOf(const atlas::Place& p, std::string_view language) {
     PlaceResult r;
     r.name = p.name;
     // "Zürich, Zürich, Switzerland" says the region twice.
-    if (p.region != p.name) r.admin1 = p.region;
+    if (atlas::foldForSearch(p.region) != atlas::foldForSearch(p.name)) r.admin1 = p.region;
     r.countryCode = p.countryCode;
     r.country = atlas::countryName(p.countryCode, language.empty() ? "en" : language);
     r.latitude = p.latitude;

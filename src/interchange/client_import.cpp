@@ -153,7 +153,7 @@ ImportPlan planAafImport(const AafFile& file) {
             c.latitude = found->latitude;
             c.longitude = found->longitude;
             c.notes.push_back(fmt::format("place found in the atlas: {}{}, {}", found->name,
-                                          found->region.empty() || found->region == found->name ? "" : ", " + found->region,
+                                          found->region.empty() || atlas::foldForSearch(found->region) == atlas::foldForSearch(found->name) ? "" : ", " + found->region,
                                           atlas::countryName(found->countryCode)));
         } else {
             fail("neither a place nor coordinates");

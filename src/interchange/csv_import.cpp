@@ -260,7 +260,8 @@ ImportPlan planCsvImport(const CsvTable& table, const CsvMapping& mapping) {
         c.timezone = p.zone;
         c.country = atlas::countryName(p.countryCode);
         c.notes.push_back(fmt::format("place found in the atlas: {}{}, {}", p.name,
-                                      p.region.empty() || p.region == p.name ? "" : ", " + p.region, c.country));
+                                      p.region.empty() || atlas::foldForSearch(p.region) == atlas::foldForSearch(p.name) ? "" : ", " + p.region,
+                                      c.country));
         c.email = get(column(CsvField::Email));
         c.phone = get(column(CsvField::Phone));
         c.referral = get(column(CsvField::Referral));
