@@ -289,6 +289,7 @@ struct LocalServer::Impl {
         const std::string& path = req.path;
         if (path.starts_with("/view/")) return view(path.substr(6), req, res);
         if (path.starts_with("/download/")) return download(path.substr(10), res);
+        if (path == "/live") return live(req, res);
 
         auto table = builtinAssets();
         auto resolved = resolveAssetPath(path, [&](std::string_view p) { return findAsset(table, p) != nullptr; });
@@ -323,6 +324,27 @@ struct LocalServer::Impl {
         std::string body = renderRegions({region});
         res.set_header("Cache-Control", "no-store");
         setHtmlBody(req, res, std::move(body));
+    }
+
+    // A long poll: answers with the live generation once it differs from
+    // the page's (another program's change is on the screen, the page then
+    // redraws), or after kLiveWaitMs with the same one (the page asks again).
+    // Waits in short steps so that stopping the server never waits for it.
+    void live(const httplib::Request& req, httplib::Response& res) {
+        constexpr int kLiveWaitMs = 25'000, kStepMs = 250;
+        std::uint64_t since = 0;
+        const std::string v = req.get_param_value("v");
+        try {
+            since = v.empty() ? 0 : std::stoull(v);
+        } catch (const std::exception&) {
+            throw HttpError(400, "bad generation");
+        }
+        // Without one: the page has just loaded; the current one, at once.
+        std::uint64_t now = v.empty() ? ws.liveGeneration() : since;
+        for (int waited = 0; !v.empty() && running && now == since && waited < kLiveWaitMs; waited += kStepMs)
+            now = ws.waitForLiveChange(since, kStepMs);
+        res.set_header("Cache-Control", "no-store");
+        setBody(res, std::to_string(now), "text/plain; charset=utf-8");
     }
 
     void download(const std::string& id, httplib::Response& res) {

@@ -36,10 +36,13 @@ struct SavedText : ui::NativeServices {
     std::expected<void, std::string> openExternal(const std::string&) override { return {}; }
 };
 
+// Every row's data; who wrote it and when it last changed are stamps of
+// the database's roles that a backup file does not carry.
 std::string dump(store::Database& db) {
     std::string out;
     for (const char* table : {"clients", "sessions", "packages", "transit_alerts"}) {
-        auto r = db.query(std::string("SELECT COALESCE(string_agg(t::text, E'\\n' ORDER BY id), '') AS d FROM ") +
+        auto r = db.query(std::string("SELECT COALESCE(string_agg((to_jsonb(t) - 'created_by' - 'updated_by' - "
+                                      "'updated_at')::text, E'\\n' ORDER BY id), '') AS d FROM ") +
                           table + " t");
         if (r) out += std::string(table) + ":\n" + r->at(0).text("d") + "\n";
     }
