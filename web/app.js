@@ -29,6 +29,26 @@
     };
   });
 
+  // Live lists: with a database other programs write to as well, the page
+  // waits (a long poll) for the server to say their change is loaded, then
+  // redraws the whole app with a morph, which keeps focus and typed text.
+  document.addEventListener("DOMContentLoaded", function () {
+    var app = document.getElementById("app");
+    var url = app && app.getAttribute("data-live");
+    if (!url || !window.fetch) return;
+    var seen = "";
+    function ask() {
+      fetch(url + (seen ? "?v=" + encodeURIComponent(seen) : ""), { credentials: "same-origin", cache: "no-store" })
+        .then(function (r) { return r.ok ? r.text() : Promise.reject(r.status); })
+        .then(function (v) {
+          if (seen && v !== seen) htmx.ajax("GET", "/view/app", { target: "#app", swap: "none" });
+          seen = v;
+          ask();
+        }, function () { setTimeout(ask, 2000); });
+    }
+    ask();
+  });
+
   function allowedUrl(url) {
     return /^(https?:|mailto:|tel:)/i.test(url);
   }

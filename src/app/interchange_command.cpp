@@ -4,6 +4,7 @@
 #include "interchange/aaf.hpp"
 #include "interchange/client_export.hpp"
 #include "interchange/client_import.hpp"
+#include "interchange/csv_import.hpp"
 #include "interchange/interchange_store.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
@@ -28,8 +29,9 @@ namespace ic = sl::interchange;
 
 constexpr const char* kImportUsage =
     "usage: starledger import FILE [--dry-run] [--skip-duplicates | --keep-duplicates] [--skip-bad-rows]\n"
-    "                         [--data-dir DIR] [--database-url URL]\n"
-    "  FILE               an AAF file (#A93 records)\n"
+    "                         [--date-order dmy|mdy|ymd] [--data-dir DIR] [--database-url URL]\n"
+    "  FILE               an AAF file (#A93 records) or a CSV file with a header line\n"
+    "  --date-order ORDER dmy, mdy or ymd for the CSV birth dates (default: read from the values)\n"
     "  --dry-run          print what would be stored; store nothing\n"
     "  --skip-duplicates  leave out clients already stored (same name and birth date)\n"
     "  --keep-duplicates  store them as well\n"
@@ -104,6 +106,7 @@ int runImportCommand(int argc, char** argv) {
     Common common;
     std::optional<fs::path> file;
     bool dryRun = false, skipBad = false;
+    ic::DateOrder dateOrder = ic::DateOrder::Auto;
     std::optional<bool> skipDuplicates;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -124,6 +127,15 @@ int runImportCommand(int argc, char** argv) {
             skipDuplicates = false;
         } else if (a == "--skip-bad-rows") {
             skipBad = true;
+        } else if (a == "--date-order" && i + 1 < argc) {
+            const std::string_view o = argv[++i];
+            if (o == "dmy") dateOrder = ic::DateOrder::DayMonthYear;
+            else if (o == "mdy") dateOrder = ic::DateOrder::MonthDayYear;
+            else if (o == "ymd") dateOrder = ic::DateOrder::YearMonthDay;
+            else {
+                std::fprintf(stderr, "starledger import: --date-order is dmy, mdy or ymd\n%s", kImportUsage);
+                return 2;
+            }
         } else if (a.starts_with("--") || file) {
             std::fprintf(stderr, "starledger import: unexpected argument %s\n%s", argv[i], kImportUsage);
             return 2;
@@ -140,12 +152,23 @@ int runImportCommand(int argc, char** argv) {
         std::fprintf(stderr, "starledger import: cannot read %s\n", file->c_str());
         return 1;
     }
-    if (!ic::looksLikeAaf(*text)) {
-        std::fprintf(stderr, "starledger import: %s is not an AAF file (its first record line is not #A93:)\n",
-                     file->c_str());
-        return 1;
+    ic::ImportPlan plan;
+    nlohmann::json mappingJson;
+    if (ic::looksLikeAaf(*text)) {
+        plan = ic::planAafImport(ic::parseAaf(*text));
+    } else {
+        const ic::CsvTable table = ic::parseCsv(*text);
+        if (table.header.size() < 2) {
+            std::fprintf(stderr, "starledger import: %s is neither AAF (#A93: records) nor CSV with a header line\n",
+                         file->c_str());
+            return 1;
+        }
+        ic::CsvMapping mapping = ic::guessMapping(table.header);
+        mapping.dateOrder = dateOrder;
+        for (std::size_t c = 0; c < table.header.size(); ++c)
+            mappingJson[table.header[c]] = std::string(ic::csvFieldKey(mapping.columns[c]));
+        plan = ic::planCsvImport(table, mapping);
     }
-    const ic::ImportPlan plan = ic::planAafImport(ic::parseAaf(*text));
 
     auto db = openDatabase(common);
     if (!db) return 1;
@@ -155,6 +178,7 @@ int runImportCommand(int argc, char** argv) {
         return 1;
     }
     nlohmann::json out = {{"format", plan.format}};
+    if (!mappingJson.is_null()) out["columns"] = mappingJson;
     out["clients"] = nlohmann::json::array();
     for (const auto& c : plan.clients) out["clients"].push_back(clientJson(c));
     out["problems"] = nlohmann::json::array();

@@ -15,6 +15,7 @@
 #include "server/asset_table.hpp"
 #include "server/browser_services.hpp"
 #include "server/local_server.hpp"
+#include "store/change_listener.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
 #include "store/keyring.hpp"
@@ -81,6 +82,7 @@ struct DatabaseRun {
     std::mutex mutex;
     std::optional<sl::store::DatabaseServer> server;
     std::unique_ptr<sl::store::Database> db;
+    std::unique_ptr<sl::store::ChangeListener> listener;
     std::atomic<sl::store::Database*> ready{nullptr};
 
     void start(const fs::path& dataDir, std::optional<std::string> url, sl::workspace::Workspace& ws) {
@@ -115,6 +117,18 @@ struct DatabaseRun {
             auto opened = service->open();  // logs its own failure
             if (opened) ready = service;
             ws.databaseOpened(opened.has_value(), opened ? std::string() : opened.error());
+            if (!opened) return;
+            // What other programs on the same database write reaches this
+            // one's lists (the same path with our own cluster, where no one
+            // else writes and the listener only ever hears itself).
+            std::lock_guard lock(mutex);
+            listener = std::make_unique<sl::store::ChangeListener>(
+                server->connectionString, [service](int pid) { return service->ownBackend(pid); },
+                [service, &ws](const sl::store::DataChange& change) {
+                    ws.applyRemoteChange(change);
+                    if (change.alerts || change.everything) service->reloadAlertList();
+                });
+            listener->start();
         });
     }
 
@@ -125,6 +139,7 @@ struct DatabaseRun {
     void stop() {
         if (opener.joinable()) opener.join();
         std::lock_guard lock(mutex);
+        listener.reset();
         ready = nullptr;
         db.reset();  // lets a running alert refresh finish, closes connections
         if (server && server->cluster) server->cluster->stop();
@@ -178,6 +193,23 @@ int main(int argc, char** argv) {
     }
     if (opts.version) {
         std::puts(STARLEDGER_VERSION);
+        return 0;
+    }
+    if (opts.migrate) {
+        // Only on a server of the practice's own: the built-in cluster is
+        // migrated by every start.
+        auto url = sl::store::externalDatabaseUrl(opts.databaseUrl);
+        if (!url) {
+            std::fputs("starledger: migrate needs --database-url (or STARLEDGER_DATABASE_URL)\n", stderr);
+            return 2;
+        }
+        // The server is named without the password, never with it.
+        const std::string server = sl::store::withoutPassword(*url);
+        if (auto r = sl::store::migrateDatabase(*url); !r) {
+            std::fprintf(stderr, "starledger: migrating %s failed: %s\n", server.c_str(), r.error().c_str());
+            return 1;
+        }
+        std::printf("The schema on %s is current.\n", server.c_str());
         return 0;
     }
 
@@ -239,6 +271,8 @@ int main(int argc, char** argv) {
     sl::workspace::Shell shell{workspace, screen, actions};
 
     workspace.edit([&](sl::workspace::WorkspaceState& s) {
+        const char* envUrl = std::getenv("STARLEDGER_DATABASE_URL");
+        s.liveUpdates = (opts.databaseUrl && !opts.databaseUrl->empty()) || (envUrl && *envUrl);
         s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
         s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
         s.programVersion = STARLEDGER_VERSION;

@@ -13,6 +13,10 @@ namespace sl::app {
 
 const char* const kUsage =
     "Usage: starledger [options]\n"
+    "       starledger --database-url URL migrate\n"
+    "                                  create or update the schema on a shared server\n"
+    "                                  (as a role that may; the program itself then\n"
+    "                                  needs only SELECT, INSERT, UPDATE and DELETE)\n"
     "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
     "       starledger atlas QUERY     (places of the offline atlas as JSON)\n"
     "       starledger import FILE     (clients from an AAF file; --dry-run shows them)\n"
@@ -87,6 +91,8 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             char* raw = argv[i];  // the value, or "--database-url=<value>"
             if (std::string_view(raw).starts_with("--database-url=")) raw += 15;
             if (auto span = store::passwordSpan(raw)) std::memset(raw + span->first, '*', span->second);
+        } else if (a == "migrate" && !o.migrate) {
+            o.migrate = true;
         } else {
             return std::unexpected("unknown option " + std::string(a));
         }

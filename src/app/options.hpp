@@ -10,7 +10,8 @@ namespace sl::app {
 struct Options {
     bool help = false;
     bool version = false;
-    bool serve = false;  // browser mode even when a display is present
+    bool serve = false;
+    bool migrate = false;  // `migrate`: create or update the schema, then exit  // browser mode even when a display is present
     int port = 0;        // 0: any free loopback port
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::string> databaseUrl;

@@ -226,6 +226,14 @@ const Atlas& Atlas::builtIn() {
 void Atlas::warm() { (void)builtIn(); }
 
 std::vector<Place> Atlas::search(std::string_view typed, std::size_t limit) const {
+    return find(typed, limit, false);
+}
+
+std::vector<Place> Atlas::searchWholeName(std::string_view typed, std::size_t limit) const {
+    return find(typed, limit, true);
+}
+
+std::vector<Place> Atlas::find(std::string_view typed, std::size_t limit, bool wholeName) const {
     std::vector<Place> out;
     const std::size_t comma = typed.find(',');
     const std::string query = foldForSearch(typed.substr(0, comma));
@@ -252,6 +260,7 @@ std::vector<Place> Atlas::search(std::string_view typed, std::size_t limit) cons
                                [&](const Key& k, const std::string& q) { return keyText(k) < q; });
     for (; it != m_keys.end() && startsWith(keyText(*it), query); ++it) {
         const std::uint32_t i = it->place;
+        if (wholeName && (it->wordStart || it->length != query.size())) continue;
         bool keep = true;
         for (const auto& n : narrows)
             if (!matchesWordStart(m_foldedPlaces[m_regionOf[i]], n) &&

@@ -45,6 +45,9 @@ public:
     // At most `limit` places for what the user typed (empty for fewer than
     // two characters after trimming).
     std::vector<Place> search(std::string_view text, std::size_t limit = 8) const;
+    // Only places whose whole name (or an alternate) is the text, folded:
+    // what an import may take without asking ("Roma" is not Roman).
+    std::vector<Place> searchWholeName(std::string_view text, std::size_t limit = 8) const;
 
     // The place nearest to a point (great-circle distance), for a zone where
     // a file gives coordinates but no zone name; nullopt for an empty atlas.
@@ -71,6 +74,7 @@ private:
         std::uint32_t place;   // index into m_rows (largest first)
     };
     static std::expected<Atlas, std::string> index(std::string_view table);
+    std::vector<Place> find(std::string_view text, std::size_t limit, bool wholeName) const;
 
     std::string m_owned;  // the table when parsed from a copy
     std::string_view m_text;

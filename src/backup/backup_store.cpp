@@ -1,6 +1,8 @@
 #include "backup/backup_store.hpp"
 #include "backup/record_checks.hpp"
 
+#include <fmt/format.h>
+
 #include "backup/backup_file.hpp"
 #include "backup/demo_data.hpp"
 #include "backup/json_text.hpp"
@@ -260,13 +262,22 @@ std::expected<BackupExport, DbError> exportBackup(store::Database& db, std::int6
         if (!z) return std::unexpected(z.error());
         zone = z->at(0).text("tz");
         offsetSeconds = z->at(0).integer("offset_seconds");
-        // SELECT * keeps each table's own column order, which the file follows.
-        const std::pair<const char*, store::Rows*> reads[] = {{"SELECT * FROM clients", &tables.clients},
-                                                              {"SELECT * FROM sessions", &tables.sessions},
-                                                              {"SELECT * FROM transit_alerts", &tables.alerts},
-                                                              {"SELECT * FROM packages", &tables.packages}};
-        for (const auto& [sql, rows] : reads) {
-            auto r = tx.query(sql);
+        // Each table's own column order, which the file follows. Who wrote a
+        // row and when it last changed (created_by, updated_by, updated_at)
+        // describe this database's roles, not the practice's data, and stay
+        // out of the file: a restore elsewhere stamps its own.
+        const std::pair<const char*, store::Rows*> reads[] = {{"clients", &tables.clients},
+                                                              {"sessions", &tables.sessions},
+                                                              {"transit_alerts", &tables.alerts},
+                                                              {"packages", &tables.packages}};
+        for (const auto& [table, rows] : reads) {
+            auto columns = tx.query(
+                "SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) AS list FROM pg_attribute "
+                "WHERE attrelid = $1::regclass AND attnum > 0 AND NOT attisdropped "
+                "AND attname NOT IN ('created_by', 'updated_by', 'updated_at')",
+                {std::string(table)});
+            if (!columns) return std::unexpected(columns.error());
+            auto r = tx.query(fmt::format("SELECT {} FROM {}", columns->at(0).text("list"), table));
             if (!r) return std::unexpected(r.error());
             *rows = std::move(*r);
         }

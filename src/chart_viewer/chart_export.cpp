@@ -66,6 +66,12 @@ reports::ChartReportInput chartReportInput(const ChartView& view, std::string_vi
     if (auto name = trimmed(astrologerName); !name.empty()) in.astrologerName = std::move(name);
     in.nameA = view.nameA;
     in.nameB = view.nameB;
+    // The outer ring of a progressed or directed chart holds no transits.
+    switch (view.derived.kind) {
+        case engine::ChartKind::Progressed: in.outerColumn = std::string(texts.get("reportColumnProgressed")); break;
+        case engine::ChartKind::SolarArc: in.outerColumn = std::string(texts.get("reportColumnDirected")); break;
+        default: in.outerColumn = std::string(texts.get("reportColumnTransit")); break;
+    }
     in.labels = chartReportLabels(texts);
     return in;
 }

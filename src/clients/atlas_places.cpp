@@ -13,7 +13,7 @@ PlaceResult resultOf(const atlas::Place& p, std::string_view language) {
     PlaceResult r;
     r.name = p.name;
     // "Zürich, Zürich, Switzerland" says the region twice.
-    if (p.region != p.name) r.admin1 = p.region;
+    if (atlas::foldForSearch(p.region) != atlas::foldForSearch(p.name)) r.admin1 = p.region;
     r.countryCode = p.countryCode;
     r.country = atlas::countryName(p.countryCode, language.empty() ? "en" : language);
     r.latitude = p.latitude;
@@ -34,7 +34,10 @@ std::vector<PlaceResult> atlasSearchPlaces(std::string_view text, std::string_vi
 }
 
 std::optional<ResolvedPlace> atlasLookupPlace(std::string_view placeText) {
-    const auto hits = atlas::Atlas::builtIn().search(trimView(placeText), 1);
+    // A place of exactly that name first ("Roma" is not Roman), else the
+    // first that starts with it, as the search list would show it.
+    auto hits = atlas::Atlas::builtIn().searchWholeName(trimView(placeText), 1);
+    if (hits.empty()) hits = atlas::Atlas::builtIn().search(trimView(placeText), 1);
     if (hits.empty()) return std::nullopt;
     ResolvedPlace r = resultOf(hits.front(), "en").resolved();
     r.label.clear();

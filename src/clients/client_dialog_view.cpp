@@ -36,10 +36,11 @@ void textField(Html& h, std::string_view id, std::string_view name, std::string_
                std::string_view value, std::string_view placeholder, bool required, bool wide = false) {
     h.open("div", {{"class", wide ? "form-field full" : "form-field"}});
     h.leaf("label", {{"for", id}, {"class", "field-label"}}, label);
-    // A time field takes seconds (step 1): a birth time recorded to the
-    // second is typed and kept as such.
+    // A time recorded to the second ("14:30:45") keeps its seconds field
+    // (step 1); otherwise the field stays hours and minutes, so typing
+    // "0230P" still gives 02:30 PM.
     h.empty("input", {{"id", id}, {"name", name}, {"type", type}, {"class", "field"}, {"value", value},
-                      {"step", "1", type == "time"},
+                      {"step", "1", type == "time" && value.size() == 8},
                       {"placeholder", placeholder, !placeholder.empty()}, {"aria-required", "true", required},
                       {"autocomplete", "off"}});
     h.close("div");

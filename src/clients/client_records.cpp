@@ -181,8 +181,15 @@ std::expected<void, SaveFailure> createClient(Database& db, const ClientForm& fo
     return {};
 }
 
+std::expected<std::optional<Row>, DbError> clientWithVersion(Database& db, std::string_view id) {
+    auto r = db.query("SELECT *, xmin::text AS row_version FROM clients WHERE id = $1", {std::string(id)});
+    if (!r) return std::unexpected(r.error());
+    if (r->empty()) return std::optional<Row>();
+    return std::optional<Row>(std::move(r->front()));
+}
+
 std::expected<Row, SaveFailure> updateClient(Database& db, const Row& stored, const ClientForm& form,
-                                             const PlaceLookup& lookup) {
+                                             const PlaceLookup& lookup, const std::string& version) {
     if (!hasMandatoryFields(form)) return std::unexpected(SaveFailure{SaveProblem::MissingFields, {}});
 
     Coordinates c;
@@ -200,13 +207,22 @@ std::expected<Row, SaveFailure> updateClient(Database& db, const Row& stored, co
         logError("Client update failed:", e.message);
         return std::unexpected(SaveFailure{SaveProblem::Database, e.message});
     };
+    // With a version: only while the row is still the one the form opened
+    // with (xmin changes with every update of the row).
     auto r = db.query(
         "UPDATE clients SET name=$1, birth_date=$2, birth_time=$3, birth_place=$4, email=$5, phone=$6, "
-        "referral_source=$7, latitude=$8, longitude=$9, timezone=$10, country=$11, tags=$12 WHERE id=$13",
+        "referral_source=$7, latitude=$8, longitude=$9, timezone=$10, country=$11, tags=$12 WHERE id=$13"
+        " AND ($14::text IS NULL OR xmin::text = $14) RETURNING id",
         {form.name, form.birthDate, form.birthTime, form.birthPlace, textOrNull(form.email),
          textOrNull(form.phone), textOrNull(form.referral), c.latitude, c.longitude, c.timezone, c.country,
-         joinTags(form.tags), id});
+         joinTags(form.tags), id, textOrNull(version)});
     if (!r) return fail(r.error());
+    if (r->empty()) {
+        auto now = clientWithVersion(db, id);
+        if (!now) return fail(now.error());
+        if (!*now) return std::unexpected(SaveFailure{SaveProblem::Gone, {}, std::nullopt});
+        return std::unexpected(SaveFailure{SaveProblem::Changed, {}, std::move(**now)});
+    }
     auto back = db.query("SELECT * FROM clients WHERE id = $1", {id});
     if (!back) return fail(back.error());
     if (back->empty()) return fail(DbError{"the client no longer exists", {}});

@@ -69,12 +69,20 @@ ClientForm clientFormFrom(const Row& client);
 enum class SaveProblem {
     MissingFields,  // alert "Please fill in all mandatory (*) fields."; nothing written
     Database,       // logged; the form stays open with its values
+    Changed,        // the row changed since its version was read; nothing written
+    Gone,           // the client was deleted meanwhile; nothing written
 };
 
 struct SaveFailure {
     SaveProblem problem;
     std::string message;  // the database's message for SaveProblem::Database
+    std::optional<Row> newer = std::nullopt;  // SaveProblem::Changed: the row as it is now (with row_version)
 };
+
+// The client row as stored now, with its version (PostgreSQL's xmin, as
+// text) in the extra column "row_version": what an edit form opens with.
+// nullopt when the client does not exist; a failure is returned.
+std::expected<std::optional<Row>, DbError> clientWithVersion(Database& db, std::string_view id);
 
 // Name, birth date, birth time and birthplace all non-blank.
 bool hasMandatoryFields(const ClientForm& form);
@@ -91,9 +99,15 @@ std::expected<void, SaveFailure> createClient(Database& db, const ClientForm& fo
 //   (b) the trimmed place text differs from the trimmed stored birthplace →
 //       the lookup of the new text (all four NULL when nothing is found);
 //   (c) otherwise the stored latitude, longitude, time zone and country.
+// With `version` (the row_version the form opened with) the update happens
+// only while the row still has it: another program's change in between is
+// refused as SaveProblem::Changed (with the newer row), a delete as
+// SaveProblem::Gone, and nothing is overwritten. An empty version writes
+// unconditionally.
 // Returns the row read back. A failure is logged as "Client update failed:".
 std::expected<Row, SaveFailure> updateClient(Database& db, const Row& stored, const ClientForm& form,
-                                             const PlaceLookup& lookup = defaultPlaceLookup());
+                                             const PlaceLookup& lookup = defaultPlaceLookup(),
+                                             const std::string& version = {});
 
 // Writes resolved coordinates of one client (empty country → NULL).
 std::expected<void, DbError> storeCoordinates(Database& db, std::string_view clientId, const ResolvedPlace& place);

@@ -58,6 +58,9 @@ std::expected<Row, DbError> saveReviewedPlace(Database& db, const Row& client, c
         if (!r) return fail(r.error());
         updated.set("birth_place", place.label);
     }
+    // The row as stored: the server stamps who changed it and when.
+    if (auto back = db.query("SELECT * FROM clients WHERE id = $1", {id}); back && !back->empty())
+        return std::move(back->front());
     return updated;
 }
 

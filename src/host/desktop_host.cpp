@@ -74,6 +74,7 @@ struct DesktopHost::State {
     WebKitWebView* view = nullptr;
     int webProcessRestarts = 0;
     GtkApplication* app = nullptr;  // holds the instance name (claimInstance)
+    bool appIsRemote = false;       // another process holds the name
     WindowState geometry;           // read at start, kept current, written at close
     bool fullscreen = false;
 
@@ -480,7 +481,7 @@ DesktopHost::~DesktopHost() {
     // A second instance's application is left to the process's end: GIO
     // warns when a registered application is finalised outside
     // g_application_run(), and nothing is left to clean up.
-    if (m_state->app && !g_application_get_is_remote(G_APPLICATION(m_state->app))) g_object_unref(m_state->app);
+    if (m_state->app && !m_state->appIsRemote) g_object_unref(m_state->app);
 }
 
 bool DesktopHost::claimInstance(const std::string& appId) {
@@ -500,6 +501,7 @@ bool DesktopHost::claimInstance(const std::string& appId) {
     }
     // The first instance raises its window; the message must leave before
     // this process ends.
+    st.appIsRemote = true;
     g_application_activate(G_APPLICATION(st.app));
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(st.app)))
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);

@@ -143,7 +143,7 @@ ImportPlan planAafImport(const AafFile& file) {
         } else if (!r.place.empty()) {
             // A place of that name in another country is not this place:
             // such a row is refused rather than stored somewhere else.
-            auto hits = atlas.search(country.empty() ? r.place : r.place + ", " + country, 1);
+            auto hits = atlas.searchWholeName(country.empty() ? r.place : r.place + ", " + country, 1);
             if (hits.empty()) {
                 fail("the place \"" + r.place + (r.country.empty() ? "" : ", " + r.country) +
                      "\" is not in the atlas and the file gives no coordinates");
@@ -153,7 +153,7 @@ ImportPlan planAafImport(const AafFile& file) {
             c.latitude = found->latitude;
             c.longitude = found->longitude;
             c.notes.push_back(fmt::format("place found in the atlas: {}{}, {}", found->name,
-                                          found->region.empty() || found->region == found->name ? "" : ", " + found->region,
+                                          found->region.empty() || atlas::foldForSearch(found->region) == atlas::foldForSearch(found->name) ? "" : ", " + found->region,
                                           atlas::countryName(found->countryCode)));
         } else {
             fail("neither a place nor coordinates");

@@ -193,6 +193,20 @@ int templateIndexFor(std::string_view transitName) {
     return kCheckInTemplate;
 }
 
+std::optional<store::CalendarDate> birthdayNear(std::string_view birthDate, const store::CalendarDate& near) {
+    const auto birth = store::CalendarDate::parse(birthDate);
+    if (!birth) return std::nullopt;
+    std::optional<store::CalendarDate> best;
+    std::int64_t bestGap = 0;
+    for (int year = near.year - 1; year <= near.year + 1; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        store::CalendarDate d{year, birth->month, birth->day == 29 && birth->month == 2 && !leap ? 28 : birth->day};
+        const std::int64_t gap = std::abs(d.daysSinceEpoch() - near.daysSinceEpoch());
+        if (!best || gap < bestGap) best = d, bestGap = gap;
+    }
+    return best;
+}
+
 int daysUntil(const store::CalendarDate& date, std::int64_t nowMs) {
     const double diff = static_cast<double>(date.utcMillis() - nowMs) / static_cast<double>(kDayMs);
     return static_cast<int>(std::ceil(diff));
@@ -292,6 +306,7 @@ std::vector<OpportunityGroup> buildOpportunities(const OpportunityInput& in) {
         if (const ClientValue* v = valueOf(a.clientId)) o.ltv = v->ltv;
         o.score = transitScore(o.daysRef, o.ltv);
         o.tier = transitTier(o.daysRef);
+        if (o.isSolarReturn() && o.client) o.birthday = birthdayNear(o.client->birthDate, a.targetDate);
         if (o.isSolarReturn() && o.client && o.client->hasCoordinates() && in.profection) {
             try {
                 o.profection = in.profection(*o.client, a.targetDate.utcMillis());

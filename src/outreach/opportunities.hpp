@@ -57,6 +57,10 @@ struct Opportunity {
     double score = 0;
     Tier tier = Tier::Low;
     std::optional<ProfectionLine> profection;  // "Solar Return" transits of clients with coordinates
+    // "Solar Return" transits: the client's birthday (the calendar day of the
+    // birth date) nearest the exact return, which in UTC can fall a day
+    // before or after it.
+    std::optional<store::CalendarDate> birthday;
 
     bool isSolarReturn() const { return kind == OpportunityKind::Transit && title == "Solar Return"; }
     bool contacted() const { return kind == OpportunityKind::Transit && status == "contacted"; }
@@ -96,6 +100,16 @@ std::map<std::string, ClientValue, std::less<>> lifetimeValues(const std::vector
 // Template indexes are the same in every language's set.
 inline constexpr int kCheckInTemplate = 9;
 int templateIndexFor(std::string_view transitName);
+
+// The birthday of `birthDate` ("YYYY-MM-DD") nearest `near`: its month and
+// day in the year before, of or after `near`; 29 February is kept on 28
+// February in a common year. nullopt for an unreadable birth date.
+std::optional<store::CalendarDate> birthdayNear(std::string_view birthDate, const store::CalendarDate& near);
+
+// Whether a transit alert of this client is offered for outreach (Reach Out,
+// WhatsApp, a desktop notification): not for a passive client, whom the
+// astrologer has stopped seeing; the alert stays listed for the record.
+inline bool offeredForOutreach(const OutreachClient* c) { return c && c->status != "passive"; }
 
 // ceil((00:00 UTC of the date − now) / one day).
 int daysUntil(const store::CalendarDate& date, std::int64_t nowMs);

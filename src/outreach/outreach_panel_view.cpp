@@ -59,13 +59,18 @@ void renderRow(Html& h, const Opportunity& o, bool past, const ui::Texts& t) {
         if (o.kind == OpportunityKind::Dormant) h.leaf("span", {{"class", "badge badge-reengage"}}, t.get("reengageBadge"));
         if (o.kind == OpportunityKind::Followup) h.leaf("span", {{"class", "badge badge-followup"}}, t.get("followupBadge"));
         if (o.contacted()) h.leaf("span", {{"class", "badge badge-contacted"}}, t.get("contactedBadge"));
+        if (o.kind == OpportunityKind::Transit && o.client && !offeredForOutreach(o.client))
+            h.leaf("span", {{"class", "badge badge-passive"}}, t.get("passive"));
     }
     {
         auto sub = h.scoped("p", {{"class", "op-sub"}});
         if (o.kind == OpportunityKind::Transit && o.targetDate) {
-            h.text(o.isSolarReturn() ? t.get("birthdayDateLabel") : t.get("exactDateLabel"));
+            // A Solar Return row names the client's birthday (the exact
+            // return's UTC date can be the day before or after it).
+            const bool birthday = o.isSolarReturn() && o.birthday;
+            h.text(birthday ? t.get("birthdayDateLabel") : t.get("exactDateLabel"));
             h.text(" ");
-            h.text(longDate(*o.targetDate, t));
+            h.text(longDate(birthday ? *o.birthday : *o.targetDate, t));
             h.text(" \u00B7 ");
             h.leaf("span", {{"class", "op-countdown"}}, countdownText(o.daysRef, *o.targetDate, t));
             if (o.profection) {
@@ -82,12 +87,14 @@ void renderRow(Html& h, const Opportunity& o, bool past, const ui::Texts& t) {
     }
     auto actions = h.scoped("div", {{"class", "op-actions"}});
     const OutreachClient* c = o.client;
-    if (c && !c->email.empty())
+    // A passive client's transit alert is listed but not offered for outreach.
+    const bool reach = o.kind != OpportunityKind::Transit || offeredForOutreach(c);
+    if (reach && c && !c->email.empty())
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small op-reach"},
                           {"title", t.get("reachOutTitle")}, {"hx-post", "/act/outreach/compose"},
                           {"hx-vals", hxVals({{"client", c->id}, {"key", o.key}})}},
                t.get("reachOut"));
-    if (c && !workspace::whatsAppDigits(c->phone).empty())
+    if (reach && c && !workspace::whatsAppDigits(c->phone).empty())
         h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small op-whatsapp"},
                           {"hx-post", "/act/outreach/whatsapp"}, {"hx-vals", hxVals({{"key", o.key}})}},
                "WhatsApp");
@@ -100,13 +107,6 @@ void renderRow(Html& h, const Opportunity& o, bool past, const ui::Texts& t) {
                           {"hx-post", "/act/chart/open"}, {"hx-vals", vals}},
                t.get("chartShort"));
     }
-    if (c)
-        h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, {"hx-post", "/act/client/open"},
-                          {"hx-vals", hxVals({{"id", c->id}})}},
-               t.get("cardOpen"));
-    else  // the client is not loaded: nothing to open
-        h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, ui::flag("disabled")},
-               t.get("cardOpen"));
     {
         const bool running = ai::inFlight().running(talkingPointsInFlight(o.key));
         auto b = h.scoped("button", {{"type", "button"},
@@ -117,6 +117,13 @@ void renderRow(Html& h, const Opportunity& o, bool past, const ui::Texts& t) {
         h.leaf("span", {{"class", "busy-idle"}}, t.get("talkingPointsBtn"));
         h.leaf("span", {{"class", "busy-text"}}, t.get("interpreting"));
     }
+    if (c)
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, {"hx-post", "/act/client/open"},
+                          {"hx-vals", hxVals({{"id", c->id}})}},
+               t.get("cardOpen"));
+    else  // the client is not loaded: nothing to open
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline btn-small"}, ui::flag("disabled")},
+               t.get("cardOpen"));
     if (o.kind == OpportunityKind::Transit) {
         const std::string vals = hxVals({{"id", o.alertId}});
         if (!o.contacted())
@@ -179,6 +186,9 @@ void renderNotifications(Html& h, const WorkspaceState& s, const ui::Texts& t) {
         if (auto p = st.pending.find(a.id); p != st.pending.end()) continue;
         const int d = daysUntil(a.targetDate, now);
         if (d < 0 || d > 7) continue;
+        const auto client = std::find_if(st.clients.begin(), st.clients.end(),
+                                         [&](const OutreachClient& c) { return c.id == a.clientId; });
+        if (client != st.clients.end() && !offeredForOutreach(&*client)) continue;
         std::string tag = a.id + "-" + today;
         if (st.notified.contains(tag)) continue;
         due.emplace_back(std::move(tag), a.clientName + " \u00B7 " + a.transitName);

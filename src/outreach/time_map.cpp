@@ -117,6 +117,45 @@ double timeMapX(const TimeMap& map, double t) {
 
 double timeMapY(double longitude) { return 14 + longitude / 360 * 440; }
 
+std::vector<double> spreadLabels(const std::vector<double>& at, double gap, double lo, double hi) {
+    const std::size_t n = at.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+    // Runs of labels that touch, each placed as a block: its k-th label at
+    // start + k·gap, the start the mean of (wanted_k − k·gap) — the least
+    // squares placement — held inside [lo, hi]. A block that then reaches
+    // the one before merges with it (pool-adjacent-violators).
+    struct Block {
+        double sum = 0;  // Σ (wanted_k − k·gap)
+        std::size_t count = 0;
+        double start = 0;
+    };
+    auto place = [&](Block& b) {
+        const double room = hi - static_cast<double>(b.count - 1) * gap;
+        b.start = std::max(lo, std::min(b.sum / static_cast<double>(b.count), std::max(lo, room)));
+    };
+    std::vector<Block> blocks;
+    for (std::size_t i : order) {
+        Block b{at[i], 1, 0};
+        place(b);
+        while (!blocks.empty() &&
+               blocks.back().start + static_cast<double>(blocks.back().count) * gap > b.start + 1e-9) {
+            Block a = blocks.back();
+            blocks.pop_back();
+            b.sum = a.sum + b.sum - static_cast<double>(a.count) * gap * static_cast<double>(b.count);
+            b.count += a.count;
+            place(b);
+        }
+        blocks.push_back(b);
+    }
+    std::vector<double> out(n);
+    std::size_t k = 0;
+    for (const Block& b : blocks)
+        for (std::size_t j = 0; j < b.count; ++j) out[order[k++]] = b.start + static_cast<double>(j) * gap;
+    return out;
+}
+
 std::string renderTimeMapSvg(const TimeMap& m, const TimeMapSvgTexts& texts) {
     std::string s;
     s.reserve(64 * 1024);
@@ -149,15 +188,27 @@ std::string renderTimeMapSvg(const TimeMap& m, const TimeMapSvgTexts& texts) {
                              num(x), y);
         }
     }
-    // Natal points.
-    for (const auto& p : m.points) {
-        const double y = timeMapY(p.longitude);
+    // Natal points. Their glyphs are spread apart where points lie close
+    // together (Venus and Mars a degree apart would print on one another),
+    // each joined to its own line by a short leader when moved; 12 units tall
+    // so that they stay legible when the drawing is shrunk into an 800 × 600
+    // window.
+    std::vector<double> lineY;
+    for (const auto& p : m.points) lineY.push_back(timeMapY(p.longitude));
+    constexpr double kLabelGap = 12;
+    const std::vector<double> labelY = spreadLabels(lineY, kLabelGap, 14 + kLabelGap / 2, 454 - kLabelGap / 2);
+    for (std::size_t i = 0; i < m.points.size(); ++i) {
+        const auto& p = m.points[i];
+        const double y = lineY[i];
         s += fmt::format(
             R"(<line x1="34" y1="{0}" x2="800" y2="{0}" stroke="#C99A75" stroke-width="0.8" stroke-dasharray="2 3" opacity="0.6"/>)",
             num(y));
+        if (std::abs(labelY[i] - y) > 0.5)
+            s += fmt::format(R"(<line x1="800" y1="{}" x2="805" y2="{}" stroke="#C99A75" stroke-width="0.8"/>)", num(y),
+                             num(labelY[i]));
         const bool isBody = p.key != "ASC" && p.key != "MC";
-        s += fmt::format(R"(<text x="804" y="{}" dominant-baseline="middle" font-size="9" fill="#5C6460">{}{}</text>)",
-                         num(y), esc(p.glyph), isBody ? kTextPresentation : "");
+        s += fmt::format(R"(<text x="807" y="{}" dominant-baseline="middle" font-size="12" fill="#3E4743">{}{}</text>)",
+                         num(labelY[i]), esc(p.glyph), isBody ? kTextPresentation : "");
     }
     // Paths, split where the longitude wraps from Pisces to Aries.
     for (std::size_t b = 0; b < 6; ++b) {

@@ -78,6 +78,14 @@ struct TimeMapSvgTexts {
 };
 std::string renderTimeMapSvg(const TimeMap& map, const TimeMapSvgTexts& texts);
 
+// Label positions along one axis, each at least `gap` from its neighbours
+// and within [lo, hi]: labels closer than that are pushed apart around the
+// mean of where they belong, as the chart wheel spreads its glyphs, and keep
+// their order (equal values in list order). Labels with room stay exactly
+// where they belong. Used for the natal glyphs at the right edge of the
+// TimeMap (y in drawing units).
+std::vector<double> spreadLabels(const std::vector<double>& at, double gap, double lo, double hi);
+
 // x and y of the drawing.
 double timeMapX(const TimeMap& map, double t);
 double timeMapY(double longitude);

@@ -25,10 +25,31 @@ std::string csvField(std::string_view field) {
     return out;
 }
 
+namespace {
+
+// A sign followed by nothing but digits and the marks of phone numbers and
+// plain numbers (blanks, parentheses, "-", ".", "/"), at least one digit:
+// "+33 6 12 34 56 78", "+1 (555) 010-2030", "-2", "+5". A spreadsheet
+// reading such a cell can at most do arithmetic on the digits -- no function,
+// no cell reference, no link -- so it is left as the data it plainly is. A
+// second "+" ("-2+3") or any letter keeps the guard.
+bool plainNumberOrPhone(std::string_view text) {
+    if (text.size() < 2 || (text.front() != '+' && text.front() != '-')) return false;
+    bool digit = false;
+    for (char c : text.substr(1)) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != ' ' && c != '(' && c != ')' && c != '-' && c != '.' && c != '/') return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
 bool startsFormula(std::string_view text) {
     if (text.empty()) return false;
     switch (text.front()) {
-        case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+        case '=': case '@': case '\t': case '\r': return true;
+        case '+': case '-': return !plainNumberOrPhone(text);
         default: return false;
     }
 }

@@ -6,7 +6,9 @@
 //
 // Spreadsheet formula injection: a text cell that begins with "=", "+", "-",
 // "@", a tab or a carriage return would run as a formula when the file is
-// opened in a spreadsheet. Every cell whose text comes from the astrologer's
+// opened in a spreadsheet -- except a "+" or "-" followed only by the digits
+// and marks of a phone number or a plain number ("+33 6 12 34 56 78", "-2"),
+// which can call nothing and is left as it is. Every cell whose text comes from the astrologer's
 // data (names, places, contact details, notes, the currency symbol in front of
 // an amount) gets a leading apostrophe then, as OWASP's CSV-injection advice
 // says; the spreadsheet shows the text and runs nothing. Cells this program

@@ -336,8 +336,14 @@ void headerRow(Html& h, std::span<const Column> columns, const ExplorerViewModel
         h.open("button", {{"type", "button"}, {"class", "explorer-sort"}, {"hx-post", "/act/explorer/sort"},
                           {"hx-vals", ui::hxVals("key", key)}});
         h.text(t.get(c.header));
-        if (sorted) h.leaf("span", {{"class", "explorer-arrow"}, {"aria-hidden", "true"}}, m.sort.ascending ? " ▲" : " ▼");
         h.close("button");
+        // Beside the button, not inside it: the pressed button keeps the
+        // focus, and a morph swap leaves the focused element's content as it
+        // was, so an arrow inside it appeared only with a later redraw. Every
+        // sortable header carries the (possibly empty) arrow, so only its
+        // text changes.
+        h.leaf("span", {{"class", "explorer-arrow"}, {"aria-hidden", "true"}},
+               sorted ? (m.sort.ascending ? " ▲" : " ▼") : "");
         h.close("th");
     }
     h.close("tr");

@@ -181,7 +181,7 @@ std::vector<std::string> chartReportPages(const ChartReportInput& in) {
         if (paired) {
             const TextStyle colHead{.size = 15, .fill = kMuted, .bold = true};
             flow.page().text(kLeft, flow.y, in.nameA.value_or("Natal"), colHead);
-            flow.page().text(kSecondColumn, flow.y, in.nameB.value_or("Transit"), colHead);
+            flow.page().text(kSecondColumn, flow.y, in.nameB.value_or(in.outerColumn), colHead);
             flow.y += 26;
         }
     };

@@ -51,6 +51,10 @@ struct ChartReportInput {
     std::string houseSystemValue;  // display name of chart.houseSystem
     std::optional<std::string> astrologerName;
     std::optional<std::string> nameA, nameB;  // column headings of a two-person report
+    // Heading of the outer ring's column when it is nobody's (no nameB): what
+    // the ring holds -- "Transit", "Progressed" (secondary progressions),
+    // "Directed" (solar arc).
+    std::string outerColumn = "Transit";
     ChartReportLabels labels;
     // Footer date (UTC calendar day); today when absent.
     std::optional<std::chrono::year_month_day> date;

@@ -1,5 +1,7 @@
 #include "server/local_server.hpp"
 
+#include "server/connection_guard.hpp"
+
 #include "server/asset_table.hpp"
 #include "server/form_body.hpp"
 #include "server/html_encoding.hpp"
@@ -12,6 +14,7 @@
 #include "workspace/field_checks.hpp"
 
 #include <httplib.h>
+#include <poll.h>
 
 #include <sys/socket.h>
 
@@ -137,13 +140,74 @@ void appendOob(std::string& out, const std::string& region) {
 // The library listens with a backlog of 5: a burst of connections (a page's
 // parallel requests while idle sockets are open) then overflows the queue and
 // the kernel drops SYNs, each costing the client a one-second retry.
+//
+// Each connection is served through HeadDeadlineStream (connection_guard.hpp):
+// a request head has a deadline as a whole, and a peer's connections that
+// have not sent one complete head yet are capped.
 class HttpServer : public httplib::Server {
 public:
     void widenBacklog(int backlog) {
         const int fd = svr_sock_;
         if (fd >= 0) ::listen(fd, backlog);  // on a listening socket: only the backlog changes
     }
+    void setConnectionLimits(const ConnectionLimits& limits) {
+        m_limits = limits;
+        m_guard = std::make_unique<ConnectionGuard>(limits.maxUnprovenPerPeer);
+    }
+    // The request being served on this thread has arrived with its whole
+    // head (the gate calls this first).
+    static void headArrived() {
+        if (!t_current) return;
+        t_current->stream.markHeadRead();
+        if (!t_current->proven) {
+            t_current->proven = true;
+            t_current->guard.proven(t_current->handle);
+        }
+    }
+
+private:
+    struct Current {
+        HeadDeadlineStream& stream;
+        ConnectionGuard& guard;
+        ConnectionGuard::Handle handle;
+        bool proven = false;
+    };
+    static thread_local Current* t_current;
+
+    // Waits for the next request's first byte, at most the keep-alive time;
+    // looks every 100 ms whether the server is stopping.
+    bool nextRequestArrives(int sock) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+        while (svr_sock_ != INVALID_SOCKET && std::chrono::steady_clock::now() < until) {
+            pollfd p{sock, POLLIN, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r > 0) return true;
+            if (r < 0 && errno != EINTR) return false;
+        }
+        return false;
+    }
+
+    bool process_and_close_socket(socket_t sock) override {
+        HeadDeadlineStream stream(sock, m_limits);
+        Current current{stream, *m_guard, m_guard->open(peerAddress(sock), sock)};
+        t_current = &current;
+        for (auto count = keep_alive_max_count_; svr_sock_ != INVALID_SOCKET && count > 0; --count) {
+            if (!stream.hasBuffered() && !nextRequestArrives(sock)) break;
+            stream.startHead();
+            bool closed = false;
+            if (!process_request(stream, count == 1, closed, {}) || closed) break;
+        }
+        t_current = nullptr;
+        m_guard->close(current.handle);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return true;
+    }
+
+    ConnectionLimits m_limits;
+    std::unique_ptr<ConnectionGuard> m_guard = std::make_unique<ConnectionGuard>(m_limits.maxUnprovenPerPeer);
 };
+thread_local HttpServer::Current* HttpServer::t_current = nullptr;
 
 }  // namespace
 
@@ -174,6 +238,7 @@ struct LocalServer::Impl {
 
     // ---- the gate every request passes first ----------------------------
     httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res) {
+        HttpServer::headArrived();
         // Two Host headers: which one a check reads and which one a proxy or
         // the browser meant are not the same question; refuse the ambiguity.
         if (req.get_header_value_count("Host") > 1) {
@@ -224,6 +289,7 @@ struct LocalServer::Impl {
         const std::string& path = req.path;
         if (path.starts_with("/view/")) return view(path.substr(6), req, res);
         if (path.starts_with("/download/")) return download(path.substr(10), res);
+        if (path == "/live") return live(req, res);
 
         auto table = builtinAssets();
         auto resolved = resolveAssetPath(path, [&](std::string_view p) { return findAsset(table, p) != nullptr; });
@@ -258,6 +324,27 @@ struct LocalServer::Impl {
         std::string body = renderRegions({region});
         res.set_header("Cache-Control", "no-store");
         setHtmlBody(req, res, std::move(body));
+    }
+
+    // A long poll: answers with the live generation once it differs from
+    // the page's (another program's change is on the screen, the page then
+    // redraws), or after kLiveWaitMs with the same one (the page asks again).
+    // Waits in short steps so that stopping the server never waits for it.
+    void live(const httplib::Request& req, httplib::Response& res) {
+        constexpr int kLiveWaitMs = 25'000, kStepMs = 250;
+        std::uint64_t since = 0;
+        const std::string v = req.get_param_value("v");
+        try {
+            since = v.empty() ? 0 : std::stoull(v);
+        } catch (const std::exception&) {
+            throw HttpError(400, "bad generation");
+        }
+        // Without one: the page has just loaded; the current one, at once.
+        std::uint64_t now = v.empty() ? ws.liveGeneration() : since;
+        for (int waited = 0; !v.empty() && running && now == since && waited < kLiveWaitMs; waited += kStepMs)
+            now = ws.waitForLiveChange(since, kStepMs);
+        res.set_header("Cache-Control", "no-store");
+        setBody(res, std::to_string(now), "text/plain; charset=utf-8");
     }
 
     void download(const std::string& id, httplib::Response& res) {
@@ -475,6 +562,10 @@ std::expected<int, std::string> LocalServer::bind(const ServerOptions& options) 
     // keep-alive connections close after keepAliveSeconds.
     m->http.set_read_timeout(options.readTimeoutSeconds, 0);
     m->http.set_keep_alive_timeout(options.keepAliveSeconds);
+    m->http.setConnectionLimits({.headDeadline = std::chrono::milliseconds(options.headDeadlineMs),
+                                 .maxUnprovenPerPeer = options.maxUnprovenPerPeer,
+                                 .readTimeoutSeconds = options.readTimeoutSeconds,
+                                 .writeTimeoutSeconds = options.readTimeoutSeconds});
     const std::size_t maxWorkers = options.maxWorkers;
     m->http.new_task_queue = [maxWorkers] { return new WorkerPool(4, maxWorkers); };
     int port = options.port;

@@ -47,6 +47,11 @@ struct ServerOptions {
     // and how long an idle keep-alive connection stays open (seconds).
     int readTimeoutSeconds = 5;
     int keepAliveSeconds = 5;
+    // A request head must arrive whole this long after its first byte,
+    // however it trickles in; and a peer's connections that have not sent a
+    // complete head yet are at most this many (the oldest is closed).
+    int headDeadlineMs = 10'000;
+    std::size_t maxUnprovenPerPeer = 64;
 };
 
 class LocalServer {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace sl::store {
 namespace {
@@ -154,6 +155,9 @@ Rows runStatement(Transaction& tx, std::string_view sql, const Params& params) {
 struct Database::Connection {
     std::mutex mutex;
     std::unique_ptr<pqxx::connection> conn;
+    // The server process behind conn (0 while there is none): notifications
+    // it sent are this program's own.
+    std::atomic<int> pid{0};
 };
 
 namespace {
@@ -466,25 +470,85 @@ std::expected<void, std::string> Database::open() {
     return result;
 }
 
-std::expected<void, std::string> Database::openOnce() {
+namespace {
+
+// The version the database's starledger_schema row holds (schemaVersion of
+// the program that migrated it last); 0 when there is
+// none (a new database, or one made before the row existed).
+int storedSchemaVersion(pqxx::connection& c) {
+    pqxx::nontransaction probe(c);
+    auto exists = probe.exec("SELECT to_regclass('starledger_schema') IS NOT NULL");
+    if (exists.empty() || !exists[0][0].as<bool>()) return 0;
+    auto r = probe.exec("SELECT COALESCE(max(version), 0) FROM starledger_schema");
+    return r.empty() ? 0 : r[0][0].as<int>();
+}
+
+// Arbitrary constants of ours for pg_advisory_*lock: one key per purpose,
+// shared by every program on the same database.
+constexpr std::int64_t kMigrationLockKey = 0x5374'6172'4d69'6701;  // "StarMig"
+constexpr std::int64_t kAlertRefreshLockKey = 0x5374'6172'416c'7201;  // "StarAlr"
+
+}  // namespace
+
+static std::expected<void, std::string> migrateSchema(pqxx::connection& c) {
     try {
-        auto main = connect(m_connectionString);
         // One batch: a statement that fails leaves the schema as it was.
-        pqxx::work tx(*main);
+        // Programs starting together on a new database take turns.
+        pqxx::work tx(c);
         // A migration of a large practice may take longer than one
         // interface statement is allowed to.
         tx.exec("SET LOCAL statement_timeout = 0");
-        for (std::string_view statement : schemaStatements()) tx.exec(std::string(statement));
+        tx.exec(fmt::format("SELECT pg_advisory_xact_lock({})", kMigrationLockKey));
+        for (const std::string& statement : migrationStatements()) tx.exec(statement);
         tx.commit();
+        return {};
+    } catch (const pqxx::sql_error& e) {
+        // libpqxx 6 does not always carry the SQLSTATE; its exception class
+        // and the server's wording say the same.
+        const std::string text = toDbError(e).message;
+        if (e.sqlstate() == "42501" || dynamic_cast<const pqxx::insufficient_privilege*>(&e) ||
+            text.starts_with("permission denied") || text.starts_with("must be owner"))
+            return std::unexpected(fmt::format(
+                "the database role may not change the schema ({}); run `starledger --database-url … migrate` "
+                "once as a role that may (the database's owner)",
+                toDbError(e).message));
+        return std::unexpected(toDbError(e).message);
+    } catch (const std::exception& e) {
+        return std::unexpected(toDbError(e).message);
+    }
+}
+
+std::expected<void, std::string> migrateDatabase(const std::string& connectionString) {
+    try {
+        auto c = connect(connectionString);
+        return migrateSchema(*c);
+    } catch (const std::exception& e) {
+        return std::unexpected(toDbError(e).message);
+    }
+}
+
+std::expected<void, std::string> Database::openOnce() {
+    try {
+        auto main = connect(m_connectionString);
+        // A database already at this program's schema is used as it is: the
+        // role needs no right beyond reading and writing rows.
+        if (storedSchemaVersion(*main) != schemaVersion())
+            if (auto migrated = migrateSchema(*main); !migrated) return migrated;
         auto worker = connect(m_connectionString);
         std::lock_guard a(m_main->mutex);
         std::lock_guard b(m_workerConn->mutex);
         m_main->conn = std::move(main);
         m_workerConn->conn = std::move(worker);
+        m_main->pid = m_main->conn->backendpid();
+        m_workerConn->pid = m_workerConn->conn->backendpid();
         return {};
     } catch (const std::exception& e) {
         return std::unexpected(toDbError(e).message);
     }
+}
+
+bool Database::ownBackend(int pid) const {
+    return pid != 0 && (pid == m_main->pid.load() || pid == m_workerConn->pid.load());
 }
 
 Database::Connection& Database::connectionForThisThread() {
@@ -542,9 +606,11 @@ std::expected<void, DbError> Database::ensureLive(Connection& c, bool force) {
     auto reconnect = [&]() -> std::optional<std::string> {
         try {
             c.conn = connect(m_connectionString);
+            c.pid = c.conn->backendpid();
             return std::nullopt;
         } catch (const std::exception& e) {
             c.conn.reset();
+            c.pid = 0;
             return toDbError(e).message;
         }
     };
@@ -678,8 +744,59 @@ void Database::refreshAlerts() {
         std::lock_guard lock(m_alertsMutex);
         if (m_stopWorker) return;
         m_refreshPending = true;  // however many requests arrive, one more run
+        m_scanPending = true;
     }
     m_alertsCv.notify_all();
+}
+
+void Database::reloadAlertList() {
+    if (state() != DbState::Ready) return;
+    {
+        std::lock_guard lock(m_alertsMutex);
+        if (m_stopWorker) return;
+        m_refreshPending = true;
+    }
+    m_alertsCv.notify_all();
+}
+
+std::uint64_t Database::alertScans() const { return m_scans.load(); }
+
+std::expected<Rows, std::string> Database::sharedRefresh(const AlertRefresher& refresher,
+                                                         const AlertRefresher& lister) {
+    if (!refresher) return lister(*this);
+    // The server's clock now, after the request: a refresh another program
+    // starts later reads every change made before it.
+    auto asked = query("SELECT clock_timestamp()::text AS t");
+    if (!asked || asked->empty()) return refresher(*this);  // the scan reports the failure itself
+    const std::string askedAt = asked->front().text("t");
+    // One refresh at a time among all programs on this database. The lock
+    // is tried, not waited for in the server, so that a closing program
+    // never hangs on another's long scan.
+    const std::string tryLock = fmt::format("SELECT pg_try_advisory_lock({}) AS got", kAlertRefreshLockKey);
+    for (;;) {
+        auto got = query(tryLock);
+        if (!got) return std::unexpected(got.error().message);
+        if (!got->empty() && got->front().boolean("got")) break;
+        std::unique_lock lock(m_alertsMutex);
+        if (m_alertsCv.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_stopWorker; }))
+            return std::unexpected(std::string("the program is closing"));
+    }
+    struct Unlock {
+        Database& db;
+        ~Unlock() { (void)db.query("SELECT pg_advisory_unlock_all()"); }
+    } unlock{*this};
+    auto covered = query(
+        "SELECT started_at IS NOT NULL AND started_at > $1::timestamptz AS yes FROM alert_refresh_runs WHERE id = 1",
+        {askedAt});
+    if (covered && !covered->empty() && covered->front().boolean("yes") && lister) return lister(*this);
+    if (auto r = query("UPDATE alert_refresh_runs SET started_at = clock_timestamp() WHERE id = 1"); !r)
+        return std::unexpected(r.error().message);
+    ++m_scans;
+    auto list = refresher(*this);
+    // Every program reads the new list (a superuser's refresh may have set
+    // the row triggers aside).
+    if (list) (void)query(fmt::format("SELECT pg_notify('{}', 'transit_alerts')", kChangeChannel));
+    return list;
 }
 
 void Database::waitForAlertsIdle() {
@@ -709,9 +826,11 @@ void Database::workerLoop() {
         lock.unlock();
 
         std::optional<std::expected<Rows, std::string>> outcome;
-        if (refresher) {
+        const bool scan = std::exchange(m_scanPending, false);
+        AlertRefresher lister = m_storedReader;
+        if (refresher || lister) {
             try {
-                outcome = refresher(*this);
+                outcome = scan ? sharedRefresh(refresher, lister) : lister ? lister(*this) : refresher(*this);
             } catch (const std::exception& e) {
                 outcome = std::unexpected(std::string(e.what()));
             }

@@ -90,6 +90,10 @@ enum class DbState { Loading, Ready, Failed };
 
 class Database;
 
+// Creates or migrates the practice schema on `connectionString` (the
+// `migrate` command; needs a role that may create tables and triggers).
+std::expected<void, std::string> migrateDatabase(const std::string& connectionString);
+
 // The statements of one transaction (see Database::transact).
 class Tx {
 public:
@@ -199,6 +203,12 @@ public:
     // nothing before the database is ready. A failed refresh logs "Failed to
     // refresh transit alerts:" with the error and keeps the previous list.
     void refreshAlerts();
+    // Requests the published list only (no scan), read by the stored-alerts
+    // reader: another program on the same database refreshed the alerts.
+    void reloadAlertList();
+    // Scans this service has run (each refresh that was not covered by
+    // another program's): what "one refresh per change" is measured by.
+    std::uint64_t alertScans() const;
     // Blocks until no refresh runs and none is scheduled.
     void waitForAlertsIdle();
 
@@ -208,6 +218,10 @@ public:
     std::uint64_t alertsVersion() const;
 
     const std::string& connectionString() const { return m_connectionString; }
+
+    // True when `pid` is the server process of one of this service's own
+    // connections (a notification it sent is this program's own write).
+    bool ownBackend(int pid) const;
 
     // Installs what to run when the server has gone (see DbRecovery).
     void setRecovery(DbRecovery recovery);
@@ -225,6 +239,9 @@ private:
     std::expected<void, std::string> openOnce();
     void workerLoop();
     void publishStoredAlerts();
+    // A scan under the practice-wide advisory lock; the list alone when a
+    // refresh another program started after this request already ran.
+    std::expected<Rows, std::string> sharedRefresh(const AlertRefresher& refresher, const AlertRefresher& lister);
 
     std::string m_connectionString;
 
@@ -253,7 +270,9 @@ private:
     std::function<void()> m_listener;
     Rows m_alerts;
     std::uint64_t m_alertsVersion = 0;
+    std::atomic<std::uint64_t> m_scans{0};
     bool m_refreshPending = false;
+    bool m_scanPending = false;  // the pending run scans (else it reads the list)
     bool m_refreshRunning = false;
     bool m_stopWorker = false;
     std::thread m_worker;

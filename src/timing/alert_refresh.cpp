@@ -234,13 +234,15 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db) {
     return refreshAlerts(db, static_cast<engine::UtcMs>(now.count()));
 }
 
+std::expected<store::Rows, std::string> publishedAlerts(store::Database& db) {
+    auto list = db.query(kList);
+    if (!list) return std::unexpected(list.error().message);
+    return std::move(*list);
+}
+
 void installAlertRefresher(store::Database& db) {
     db.setAlertRefresher([](store::Database& d) { return refreshAlerts(d); });
-    db.setStoredAlertsReader([](store::Database& d) -> std::expected<store::Rows, std::string> {
-        auto list = d.query(kList);
-        if (!list) return std::unexpected(list.error().message);
-        return std::move(*list);
-    });
+    db.setStoredAlertsReader([](store::Database& d) { return publishedAlerts(d); });
 }
 
 }  // namespace sl::timing

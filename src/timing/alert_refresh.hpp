@@ -51,7 +51,11 @@ std::expected<store::Rows, std::string> refreshAlerts(store::Database& db, engin
 // The same with now = the system clock.
 std::expected<store::Rows, std::string> refreshAlerts(store::Database& db);
 
-// Makes refreshAlerts(db) the database's alert refresher.
+// The list of step 6 alone: what another program's refresh published.
+std::expected<store::Rows, std::string> publishedAlerts(store::Database& db);
+
+// Makes refreshAlerts(db) the database's alert refresher and
+// publishedAlerts(db) its stored-alerts reader.
 void installAlertRefresher(store::Database& db);
 
 }  // namespace sl::timing

@@ -217,7 +217,10 @@ void Screen::renderDialogs(Html& h, const WorkspaceState& s) const {
 
 void Screen::renderApp(Html& h, const WorkspaceState& s) const {
     // data-lang: the page sets <html lang> from it after every redraw.
-    h.open("div", {{"id", "app"}, {"class", "app"}, {"data-lang", s.texts.code()}});
+    if (s.liveUpdates)
+        h.open("div", {{"id", "app"}, {"class", "app"}, {"data-lang", s.texts.code()}, {"data-live", "/live"}});
+    else
+        h.open("div", {{"id", "app"}, {"class", "app"}, {"data-lang", s.texts.code()}});
     // Always present, so the page can show it at once when an action comes
     // back refused for a lost database server (app.js), before any redraw.
     h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},

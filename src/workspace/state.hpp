@@ -38,6 +38,10 @@ struct WorkspaceState {
     // The database server went away and could not be reached again (as of the
     // last change cycle): a banner says that changes cannot be saved.
     bool dbLost = false;
+    // The database is a server other programs may write to as well: the page
+    // waits for their changes (GET /live) and redraws when one arrives. With
+    // the program's own cluster nothing else can write, and the page does not.
+    bool liveUpdates = false;
     // A transit-alert refresh was asked for (the first one starts with the
     // opening) and its list is not published yet: views showing figures
     // from the alert list poll for the redraw meanwhile. Since when, in UTC

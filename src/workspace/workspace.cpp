@@ -1,8 +1,10 @@
 #include "workspace/workspace.hpp"
 
+#include "store/change_listener.hpp"
 #include "store/diag_log.hpp"
 #include "workspace/workspace_data.hpp"
 
+#include <chrono>
 #include <exception>
 
 namespace sl::workspace {
@@ -92,6 +94,44 @@ void Workspace::alertsPublished(bool morePending) {
         }
     }
     m_state.alertsPending = morePending;
+    advanceLive();
+}
+
+void Workspace::applyRemoteChange(const store::DataChange& change) {
+    if (change.empty()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state.db != DbPhase::Ready) return;
+        // The narrowest reload that still ends where a full one would: one
+        // client's rows; no session touched; else the full (versioned) read,
+        // which re-reads only the sessions whose xmin moved.
+        ReloadScope scope;
+        if (!change.everything && !change.allClients && !change.sessions) {
+            if (change.clients.size() == 1) scope = ReloadScope::ofClient(*change.clients.begin());
+            else if (change.clients.empty()) scope = ReloadScope::noSessions();
+        }
+        changeCycle(m_state, {}, scope);
+    }
+    advanceLive();
+}
+
+void Workspace::advanceLive() {
+    {
+        std::lock_guard lock(m_liveMutex);
+        ++m_liveGeneration;
+    }
+    m_liveCv.notify_all();
+}
+
+std::uint64_t Workspace::liveGeneration() const {
+    std::lock_guard lock(m_liveMutex);
+    return m_liveGeneration;
+}
+
+std::uint64_t Workspace::waitForLiveChange(std::uint64_t since, int timeoutMs) const {
+    std::unique_lock lock(m_liveMutex);
+    m_liveCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_liveGeneration != since; });
+    return m_liveGeneration;
 }
 
 }  // namespace sl::workspace

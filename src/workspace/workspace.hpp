@@ -52,6 +52,8 @@
 // ────────────────────────────────────────────────────────────────────────────
 #include "workspace/state.hpp"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -59,6 +61,7 @@
 
 namespace sl::store {
 class Database;
+struct DataChange;
 class Row;
 using Rows = std::vector<Row>;
 }  // namespace sl::store
@@ -160,7 +163,25 @@ public:
     // Database::setAlertsListener to it).
     void alertsPublished(bool morePending = false);
 
+    // ---- live lists (several programs on one database) --------------------
+
+    // Another program wrote `change` (store::ChangeListener): runs the change
+    // cycle narrowed to what it touched, with the lock held, and advances the
+    // live generation so the pages redraw. Called on the listener's thread.
+    void applyRemoteChange(const store::DataChange& change);
+    // Increases by one each time something another program wrote, or a newly
+    // published alert list, is on the screen.
+    std::uint64_t liveGeneration() const;
+    // Waits until liveGeneration() differs from `since`, at most `timeoutMs`;
+    // returns the generation then.
+    std::uint64_t waitForLiveChange(std::uint64_t since, int timeoutMs) const;
+
 private:
+    void advanceLive();
+    mutable std::mutex m_liveMutex;
+    mutable std::condition_variable m_liveCv;
+    std::uint64_t m_liveGeneration = 0;
+
     mutable std::recursive_mutex m_mutex;
     WorkspaceState m_state;
     DatabaseAccess m_database;

@@ -114,6 +114,16 @@ try {
   await page.locator("#explorer-table th button", { hasText: "Name Surname" }).click();
   await page.waitForFunction(() => document.querySelector("#explorer-table th[aria-sort='descending']"));
   assert.deepEqual(await names(), ["Client 10", "Client 2"]);
+  // The arrow is on the pressed header with the answer itself, not only after
+  // a later redraw (the pressed button keeps the focus through the swap).
+  const arrowOf = (label) => page.locator("#explorer-table th", { hasText: label }).locator(".explorer-arrow").textContent();
+  assert.equal((await arrowOf("Name Surname")).trim(), "▼");
+  const sorted = page.waitForResponse((r) => r.url().endsWith("/act/explorer/sort"));
+  await page.locator("#explorer-table th button", { hasText: "Sessions" }).click();
+  await sorted;
+  await page.waitForFunction(() => document.querySelector("#explorer-table th[aria-sort='ascending']"));
+  assert.equal((await arrowOf("Sessions")).trim(), "▲");
+  assert.equal((await arrowOf("Name Surname")).trim(), "");
   // Search text is literal: ".*" finds nothing, "client 2" one row.
   await page.fill("#explorer-search", ".*");
   await page.waitForFunction(() => document.querySelectorAll("#explorer-table tbody tr").length === 0);

@@ -2,7 +2,9 @@
 // program: at 800 × 600 and at 200 % zoom (the same window seen through a
 // 400 × 300 CSS-pixel viewport) the client list shows at least five whole
 // rows, the action block and the calendar can be scrolled to, and the client
-// card's columns never overlap (they stack when the window is narrow).
+// card's columns never overlap (they stack when the window is narrow); no
+// pulse runs for ever, and forced colours keep the chosen filter and the
+// calendar dots visible.
 //
 //   node tests/browser/shell/window_fit.mjs <path to starledger> [screenshot dir]
 import path from "node:path";
@@ -116,6 +118,46 @@ try {
     return r.left >= l.right && Math.abs(r.top - l.top) < 2;
   });
   check(side, "1600 × 900: the session form stands beside the history");
+
+  // A session today puts a dot on the calendar.
+  await page.fill("#session-topic", "Dot");
+  await page.locator("#session-save").click();
+  await page.waitForSelector(".calendar-dot", { timeout: 15000 });
+
+  // Nothing pulses for ever: the Return button, the settings gear, the
+  // calendar dots and the "Local" dot run their animation a few times.
+  const pulses = await page.evaluate(() => {
+    const out = [];
+    for (const sel of [".return-dashboard", ".btn-settings .gear", ".calendar-dot", ".live-dot"]) {
+      const el = document.querySelector(sel);
+      if (!el) { out.push(`${sel}: missing`); continue; }
+      const cs = getComputedStyle(el);
+      if (cs.animationName !== "none" && cs.animationIterationCount === "infinite") out.push(`${sel} pulses for ever`);
+    }
+    return out;
+  });
+  check(pulses.length === 0, `no endless pulse (${pulses.join("; ") || "none"})`);
+
+  // Forced colours (high contrast): the chosen status filter is still told
+  // apart from the others, and the calendar dots keep a colour of their own.
+  await page.emulateMedia({ forcedColors: "active" });
+  const forced = await page.evaluate(() => {
+    const on = getComputedStyle(document.querySelector(".status-btn.is-on"));
+    const box = getComputedStyle(document.querySelector(".status-switch"));
+    const clear = (c) => /rgba\(.*, 0\)$/.test(c);
+    const dotEl = document.querySelector(".calendar-dot");
+    const dot = getComputedStyle(dotEl);
+    const day = getComputedStyle(dotEl.closest(".calendar-day"));
+    return {
+      filterMarked: (!clear(on.backgroundColor) && on.backgroundColor !== box.backgroundColor) ||
+                    (on.outlineStyle !== "none" && on.outlineWidth !== "0px"),
+      dotShown: !clear(dot.backgroundColor) && dot.backgroundColor !== day.backgroundColor,
+      colours: `dot ${dot.backgroundColor}, day ${day.backgroundColor}`,
+    };
+  });
+  check(forced.filterMarked, "forced colours: the chosen status filter stands out");
+  check(forced.dotShown, `forced colours: the calendar dots stay visible (${forced.colours})`);
+  await page.emulateMedia({ forcedColors: "none" });
   check(pageErrors.length === 0, `no page errors (${pageErrors.join("; ")})`);
 } finally {
   await browser.close();

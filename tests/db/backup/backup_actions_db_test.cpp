@@ -36,10 +36,13 @@ struct SavedText : ui::NativeServices {
     std::expected<void, std::string> openExternal(const std::string&) override { return {}; }
 };
 
+// Every row's data; who wrote it and when it last changed are stamps of
+// the database's roles that a backup file does not carry.
 std::string dump(store::Database& db) {
     std::string out;
     for (const char* table : {"clients", "sessions", "packages", "transit_alerts"}) {
-        auto r = db.query(std::string("SELECT COALESCE(string_agg(t::text, E'\\n' ORDER BY id), '') AS d FROM ") +
+        auto r = db.query(std::string("SELECT COALESCE(string_agg((to_jsonb(t) - 'created_by' - 'updated_by' - "
+                                      "'updated_at')::text, E'\\n' ORDER BY id), '') AS d FROM ") +
                           table + " t");
         if (r) out += std::string(table) + ":\n" + r->at(0).text("d") + "\n";
     }
@@ -215,7 +218,7 @@ TEST_F(BackupActions, AGoodFileIsSummarisedThenRestoredWithTheChangeCycle) {
               std::string::npos) << html;
     EXPECT_NE(html.find("<th scope=\"row\">Sessions</th><td class=\"num\">0</td><td class=\"num\">1</td>"),
               std::string::npos) << html;
-    EXPECT_NE(html.find("2026-05-01T09:30:00.000Z"), std::string::npos);
+    EXPECT_NE(html.find("Backup made on May 1, 2026"), std::string::npos) << html;
     EXPECT_NE(html.find("The file is not encrypted."), std::string::npos);
     EXPECT_EQ(dump(*db), before);
     EXPECT_EQ(safetyBackups, 0);

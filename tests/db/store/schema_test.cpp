@@ -55,6 +55,8 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
         "ai_requests.client_id uuid null -",
         "ai_requests.bytes_sent integer not-null -",
         "ai_requests.status text not-null -",
+        "alert_refresh_runs.id integer not-null -",
+        "alert_refresh_runs.started_at timestamp with time zone null -",
         "clients.id uuid not-null gen_random_uuid()",
         "clients.name text not-null -",
         "clients.birth_date date not-null -",
@@ -70,6 +72,9 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
         "clients.timezone text null -",
         "clients.country text null -",
         "clients.tags text null -",
+        "clients.created_by text null CURRENT_USER",
+        "clients.updated_by text null -",
+        "clients.updated_at timestamp without time zone null -",
         "packages.id uuid not-null gen_random_uuid()",
         "packages.client_id uuid null -",
         "packages.name text not-null -",
@@ -78,6 +83,9 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
         "packages.currency character varying(10) null '$'::character varying",
         "packages.purchased_at date not-null -",
         "packages.created_at timestamp without time zone null CURRENT_TIMESTAMP",
+        "packages.created_by text null CURRENT_USER",
+        "packages.updated_by text null -",
+        "packages.updated_at timestamp without time zone null -",
         "sessions.id uuid not-null gen_random_uuid()",
         "sessions.client_id uuid null -",
         "sessions.session_date date not-null -",
@@ -93,6 +101,11 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
         "sessions.session_time text null -",
         "sessions.package_id uuid null -",
         "sessions.appt_status text null -",
+        "sessions.created_by text null CURRENT_USER",
+        "sessions.updated_by text null -",
+        "sessions.updated_at timestamp without time zone null -",
+        "starledger_schema.id integer not-null -",
+        "starledger_schema.version integer not-null -",
         "transit_alerts.id uuid not-null gen_random_uuid()",
         "transit_alerts.client_id uuid null -",
         "transit_alerts.transit_name text not-null -",
@@ -106,12 +119,16 @@ TEST_F(SchemaTest, FreshDatabaseHasEveryColumnAndDefault) {
 
     const std::vector<std::string> constraints = {
         "ai_requests p PRIMARY KEY (id)",
+        "alert_refresh_runs c CHECK ((id = 1))",
+        "alert_refresh_runs p PRIMARY KEY (id)",
         "clients c CHECK ((status = ANY (ARRAY['active'::text, 'passive'::text])))",
         "clients p PRIMARY KEY (id)",
         "packages f FOREIGN KEY (client_id) REFERENCES clients(id) ON DELETE CASCADE",
         "packages p PRIMARY KEY (id)",
         "sessions f FOREIGN KEY (client_id) REFERENCES clients(id) ON DELETE CASCADE",
         "sessions p PRIMARY KEY (id)",
+        "starledger_schema c CHECK ((id = 1))",
+        "starledger_schema p PRIMARY KEY (id)",
         "transit_alerts f FOREIGN KEY (client_id) REFERENCES clients(id) ON DELETE CASCADE",
         "transit_alerts p PRIMARY KEY (id)",
         "transit_alerts u UNIQUE (client_id, transit_name, target_date)",
@@ -141,7 +158,7 @@ TEST(SchemaMigration, OldDatabaseGainsColumnsAndKeepsData) {
         Database raw(url);
         ASSERT_TRUE(raw.open());  // the schema exists now; rebuild it in its old shape
         for (const char* sql : {
-                 "DROP TABLE packages, transit_alerts, sessions, clients",
+                 "DROP TABLE packages, transit_alerts, sessions, clients, starledger_schema, alert_refresh_runs",
                  "CREATE TABLE clients (id UUID PRIMARY KEY DEFAULT gen_random_uuid(), "
                  "name TEXT NOT NULL, birth_date DATE NOT NULL, birth_time TIME NOT NULL, "
                  "birth_place TEXT NOT NULL, email TEXT, phone TEXT, referral_source TEXT, "

@@ -229,7 +229,8 @@ TEST_F(AlertRefreshTest, AnOrdinaryRoleStoresTheSameRowsUnderTheForeignKeysOwnCh
              {fmt::format("DO $$BEGIN CREATE ROLE {} LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$", role),
               fmt::format("ALTER SCHEMA public OWNER TO {}", role)})
             ASSERT_TRUE(admin.query(sql));
-        for (const char* table : {"clients", "sessions", "transit_alerts", "packages"})
+        for (const char* table : {"clients", "sessions", "transit_alerts", "packages", "starledger_schema",
+                                  "alert_refresh_runs"})
             ASSERT_TRUE(admin.query(fmt::format("ALTER TABLE {} OWNER TO {}", table, role)));
     }
     sl::store::Database plain(url + " user=" + role);

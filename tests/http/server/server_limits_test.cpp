@@ -9,6 +9,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -373,6 +376,91 @@ TEST_F(Limits, SixtyFourIdleConnectionsDoNotStarveThePage) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 200);
     for (int fd : idle) ::close(fd);
+}
+
+// A server of its own with small limits for the slow-neighbour cases: the
+// head deadline and the cap on connections that sent no complete head yet.
+class SlowNeighbours : public ::testing::Test {
+protected:
+    workspace::Workspace ws;
+    workspace::Screen screen;
+    workspace::ActionRegistry actions;
+    server::BrowserServices services;
+    std::unique_ptr<server::LocalServer> server;
+    int port = 0;
+    std::string cookie;
+
+    void SetUp() override {
+        server = std::make_unique<server::LocalServer>(ws, screen, actions, services, &services);
+        server::ServerOptions o;
+        o.readTimeoutSeconds = 2;   // each read below waits far less than this
+        o.keepAliveSeconds = 30;    // so only the limits under test close a socket
+        o.headDeadlineMs = 400;
+        o.maxUnprovenPerPeer = 4;
+        port = *server->bind(o);
+        server->start();
+        cookie = "sl_session_" + std::to_string(port) + "=" + server->token();
+    }
+};
+
+// True when the server closed `fd` (or answered) within `ms`.
+bool closedWithin(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    char buf[512];
+    return ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) >= 0;
+}
+
+TEST_F(SlowNeighbours, AHeadDribbledByteByByteIsCutOffAtItsDeadline) {
+    int fd = rawConnect(port);
+    ASSERT_GE(fd, 0);
+    const std::string head = "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n\r\n";
+    // One byte every 50 ms: no single read waits long, the head as a whole
+    // needs several seconds.
+    std::size_t sent = 0;
+    bool closed = false;
+    for (; sent < head.size() && !closed; ++sent) {
+        if (::send(fd, head.data() + sent, 1, MSG_NOSIGNAL) != 1) {
+            closed = true;
+            break;
+        }
+        closed = closedWithin(fd, 50);
+    }
+    EXPECT_TRUE(closed) << "the whole dribbled head was read";
+    EXPECT_LT(sent, head.size());
+    ::close(fd);
+    // A head that arrives at once is served as before.
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Get("/app.css", {{"Cookie", cookie}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
+TEST_F(SlowNeighbours, APeersSilentConnectionsAreCappedOldestFirst) {
+    // Six connections that never send a byte, opened one after another.
+    std::vector<int> silent;
+    for (int i = 0; i < 6; ++i) {
+        int fd = rawConnect(port);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // served in this order
+    }
+    // With at most four of them allowed, the two oldest are closed; the
+    // others wait for their keep-alive time (30 s).
+    std::vector<bool> closed;
+    for (int fd : silent) closed.push_back(closedWithin(fd, 700));
+    EXPECT_EQ(closed, (std::vector<bool>{true, true, false, false, false, false}));
+    // The page's own requests are served meanwhile, and a served connection
+    // no longer counts against the cap.
+    httplib::Client c("127.0.0.1", port);
+    c.set_keep_alive(true);
+    for (int i = 0; i < 3; ++i) {
+        auto r = c.Get("/app.css", {{"Cookie", cookie}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    for (int fd : silent) ::close(fd);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(AtlasBuiltIn, FirstMatchCarriesTheRightZone) {
         {"Springfield", "Springfield", "US", "America/Chicago", "Missouri"},  // the largest of many
         {"Springfield, Massachusetts", "Springfield", "US", "America/New_York", "Massachusetts"},
         {"Springfield, Oregon", "Springfield", "US", "America/Los_Angeles", "Oregon"},
-        {"Zürich", "Zürich", "CH", "Europe/Zurich", "Zürich"},
+        {"Zürich", "Zürich", "CH", "Europe/Zurich", "Zurich"},  // GeoNames writes its regions in ASCII
         {"Zurich", "Zürich", "CH", "Europe/Zurich", nullptr},
         {"zur", "Zürich", "CH", "Europe/Zurich", nullptr},
         {"İstanbul", "Istanbul", "TR", "Europe/Istanbul", nullptr},

@@ -92,6 +92,10 @@ TEST_F(Scheduler, ABackupAppearsOnceTheClockPassesADay) {
     EXPECT_FALSE(s.status().lastMs.has_value());
     EXPECT_TRUE(s.tick()) << "nothing there yet: due";
     EXPECT_FALSE(s.tick()) << "just written";
+    // From here on the clock counts from the file's own time (it was written
+    // a few milliseconds after `now` was read).
+    ASSERT_TRUE(newestBackupMs(folder).has_value());
+    now = *newestBackupMs(folder);
     now += kDayMs - 60'000;
     EXPECT_FALSE(s.tick());
     now += 60'000;

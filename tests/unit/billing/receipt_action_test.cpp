@@ -70,13 +70,13 @@ protected:
 TEST_F(ReceiptAction, SessionAndPackageOfTheOpenCard) {
     EXPECT_TRUE(post({{"kind", "session"}, {"id", "3f2a9c1e-0000"}}).empty());
     ASSERT_EQ(services.saved.size(), 1u);
-    // Non-ASCII letters of the name are separators in the file name.
-    EXPECT_EQ(services.saved[0].first, "Receipt_R_20251215_3f2a_Zo_elik.pdf");
+    // The name's letters are written in ASCII ("Zoë Çelik" → Zoe_Celik).
+    EXPECT_EQ(services.saved[0].first, "Receipt_R_20251215_3f2a_Zoe_Celik.pdf");
     EXPECT_EQ(std::string(services.saved[0].second.begin(), services.saved[0].second.begin() + 5), "%PDF-");
 
     post({{"kind", "package"}, {"id", "beef0000"}});
     ASSERT_EQ(services.saved.size(), 2u);
-    EXPECT_EQ(services.saved[1].first, "Receipt_R_20251215_beef_Zo_elik.pdf");
+    EXPECT_EQ(services.saved[1].first, "Receipt_R_20251215_beef_Zoe_Celik.pdf");
 }
 
 TEST_F(ReceiptAction, NothingForOtherItems) {

@@ -130,6 +130,27 @@ TEST_F(ChartExport, InputFromANatalAndASynastryView) {
     EXPECT_EQ(syn.nameB, view.nameB);
 }
 
+// The second column says what the outer ring holds.
+TEST_F(ChartExport, OuterColumnNamedForWhatTheRingHolds) {
+    const std::pair<engine::ChartKind, const char*> kinds[] = {
+        {engine::ChartKind::Transit, "Transit"},
+        {engine::ChartKind::Progressed, "Progressed"},
+        {engine::ChartKind::SolarArc, "Directed"},
+    };
+    for (const auto& [kind, column] : kinds) {
+        ChartRequest r;
+        r.kind = kind;
+        r.a = person("Jane Doe", 48.85, 2.35, "1988-03-21");
+        const auto in = chartReportInput(buildChartView(r, context(), texts), "", texts);
+        EXPECT_FALSE(in.transits.empty()) << column;
+        EXPECT_FALSE(in.nameB.has_value()) << column;
+        EXPECT_EQ(in.outerColumn, column);
+        const auto pages = reports::chartReportPages(in);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NE(pages[0].find(std::string(">") + column + "</text>"), std::string::npos) << column;
+    }
+}
+
 TEST_F(ChartExport, AttachLineOnlyOnce) {
     const std::string line = "P.S. I have attached your personal chart report to this email.";
     const std::string once = withAttachLine("Dear Jane,", line);

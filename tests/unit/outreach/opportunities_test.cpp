@@ -163,6 +163,23 @@ TEST(TransitItems, TemplateFollowsTheAspectNotThePlanet) {
     }
 }
 
+TEST(TransitItems, BirthdayNearestTheExactReturn) {
+    struct Case {
+        const char* birth;
+        CalendarDate near;
+        std::optional<CalendarDate> birthday;
+    } cases[] = {
+        {"1990-01-02", {2027, 1, 1}, CalendarDate{2027, 1, 2}},    // east of Greenwich: the UTC day before
+        {"1990-12-31", {2027, 1, 1}, CalendarDate{2026, 12, 31}},  // west: the UTC day after, across the year
+        {"1990-01-01", {2026, 12, 31}, CalendarDate{2027, 1, 1}},
+        {"1988-02-29", {2027, 2, 28}, CalendarDate{2027, 2, 28}},  // a common year keeps it on 28 February
+        {"1988-02-29", {2028, 2, 29}, CalendarDate{2028, 2, 29}},
+        {"1990-06-15", {2027, 6, 15}, CalendarDate{2027, 6, 15}},
+        {"not a date", {2027, 6, 15}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(birthdayNear(c.birth, c.near), c.birthday) << c.birth;
+}
+
 TEST(TransitItems, ScoreCapsTheLifetimeValueAt3000) {
     EXPECT_DOUBLE_EQ(transitScore(10, 5000), transitScore(10, 3000));
     EXPECT_DOUBLE_EQ(transitScore(10, 3000), 200 + 300);

@@ -159,6 +159,52 @@ TEST_F(OutreachScreen, NotificationsAreOfferedOncePerRun) {
         EXPECT_THROW(act("outreach", "notified", {{"tag", bad}}), workspace::BadRequest) << bad;
 }
 
+// The row's buttons in the panel's order, and a passive client's transit
+// alert listed without the two that reach out (Reach Out, WhatsApp) and
+// without a desktop notification.
+TEST_F(OutreachScreen, RowButtonsInOrderAndNoOutreachForAPassiveClientsAlert) {
+    // Each button searched for after the one before it, within the row.
+    const std::string panel = renderPanel();
+    const std::size_t row = panel.find("class=\"op-row");
+    ASSERT_NE(row, std::string::npos);
+    const std::string html = panel.substr(row, panel.find("</li>", row) - row);
+    std::size_t at = 0;
+    for (const char* mark : {"op-reach", "op-whatsapp", "/act/chart/open", "op-talking", "/act/client/open",
+                             "op-contacted", "op-snooze", "op-dismiss"}) {
+        at = html.find(mark, at);
+        ASSERT_NE(at, std::string::npos) << mark << " missing or out of order";
+    }
+
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.clients[0].status = "passive";
+        ++st.generation;
+    });
+    const std::string passive = renderPanel();
+    EXPECT_NE(passive.find("Transit Neptune \u25A1 Natal Moon"), std::string::npos);  // still listed
+    EXPECT_NE(passive.find("badge-passive"), std::string::npos);
+    EXPECT_EQ(passive.find("op-reach"), std::string::npos);
+    EXPECT_EQ(passive.find("op-whatsapp"), std::string::npos);
+    EXPECT_NE(passive.find("op-talking"), std::string::npos);
+    EXPECT_NE(passive.find("op-snooze"), std::string::npos);
+    EXPECT_EQ(passive.find("data-tag="), std::string::npos);
+}
+
+// "Birthday:" names the birthday: a Sydney birth on 1990-01-02 (local) has
+// its exact Solar Return on 1 January in UTC.
+TEST_F(OutreachScreen, SolarReturnRowShowsTheBirthdayNotTheUtcDateOfTheReturn) {
+    workspace.edit([](WorkspaceState& s) {
+        auto& st = s.slice<OutreachState>();
+        st.clients[0].birthDate = "1990-01-02";
+        st.alerts[0].transitName = "Solar Return";
+        st.alerts[0].targetDate = CalendarDate{2027, 1, 1};
+        ++st.generation;
+    });
+    const std::string html = renderPanel();
+    EXPECT_NE(html.find("Birthday: January 2, 2027"), std::string::npos) << html;
+    EXPECT_EQ(html.find("January 1, 2027"), std::string::npos);
+}
+
 TEST_F(OutreachScreen, AContactedAlertShowsItsBadgeAndNoContactButton) {
     workspace.edit([](WorkspaceState& s) {
         auto& st = s.slice<OutreachState>();

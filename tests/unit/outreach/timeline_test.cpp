@@ -89,6 +89,51 @@ TEST(TimeMap, DrawingHasItsSizeTitleAndEscapedTexts) {
     EXPECT_DOUBLE_EQ(timeMapX(m, m.end), 800);
 }
 
+// Labels closer than the gap are pushed apart around their mean and keep
+// their order; labels with room, or exactly one gap apart, stay put; blocks
+// that reach an edge are held inside it.
+TEST(TimeMap, LabelsSpreadApartInOrderAndStayInside) {
+    struct Case {
+        const char* what;
+        std::vector<double> at;
+        std::vector<double> want;
+    } cases[] = {
+        {"apart", {100, 200}, {100, 200}},
+        {"exactly one gap", {100, 111}, {100, 111}},
+        {"just closer", {100, 110.9}, {99.95, 110.95}},
+        {"Venus and Mars half a degree apart", {150, 150.6}, {144.8, 155.8}},
+        {"equal keep list order", {150, 150}, {144.5, 155.5}},
+        {"three", {100, 101, 102}, {90, 101, 112}},
+        {"unsorted", {300, 100, 101}, {300, 95, 106}},
+        {"a run that joins its neighbour", {100, 105, 115}, {95 + 2 / 3.0, 106 + 2 / 3.0, 117 + 2 / 3.0}},
+        {"held at the top", {14, 15}, {19.5, 30.5}},
+        {"held at the bottom", {454, 453}, {448.5, 437.5}},
+    };
+    for (const auto& c : cases) {
+        const auto got = spreadLabels(c.at, 11, 19.5, 448.5);
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << c.what << " #" << i;
+    }
+}
+
+TEST(TimeMap, CloseNatalGlyphsArePrintedApart) {
+    TimeMap m;
+    m.start = 0;
+    m.end = 365.25 * kDay;
+    m.samples = {0, m.end};
+    for (auto& l : m.longitudes) l = {300, 301};
+    m.points = {{"Venus", "\u2640", 120.0}, {"Mars", "\u2642", 120.5}, {"Sun", "\u2609", 200}};
+    const std::string svg = renderTimeMapSvg(m, {"t", "d", "en"});
+    auto labelY = [&](std::string_view glyph) {
+        const auto end = svg.find(std::string(glyph) + "\uFE0E</text>");
+        const auto tag = svg.rfind("<text x=\"807\" y=\"", end);
+        EXPECT_NE(tag, std::string::npos) << glyph;
+        return std::stod(svg.substr(tag + std::string_view("<text x=\"807\" y=\"").size()));
+    };
+    EXPECT_GE(labelY("\u2642") - labelY("\u2640"), 12 - 1e-6);  // Mars below Venus, a glyph apart
+    EXPECT_NEAR(labelY("\u2609"), timeMapY(200), 0.01);           // the Sun has room: on its line
+}
+
 // 2026-12-15T10:00:00Z.
 constexpr double kNow = 1797328800000.0;
 

@@ -41,8 +41,15 @@ TEST(CsvFormula, CellsASpreadsheetWouldRunGetAnApostrophe) {
     };
     const std::vector<Case> cases = {
         {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
-        {"+1 555 0100", "'+1 555 0100"},
+        {"=1+1", "'=1+1"},
         {"-2+3", "'-2+3"},
+        {"+1+1", "'+1+1"},
+        {"+A1", "'+A1"},
+        {"-SUM(A1:A9)", "'-SUM(A1:A9)"},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-", "'-"},
+        {"+ ()", "'+ ()"},
+        {"+2*3", "'+2*3"},
         {"@SUM(A1)", "'@SUM(A1)"},
         {"\t=1", "'\t=1"},
         {"\r=1", "'\r=1"},
@@ -52,6 +59,15 @@ TEST(CsvFormula, CellsASpreadsheetWouldRunGetAnApostrophe) {
         {" =1", " =1"},
     };
     for (const auto& c : cases) EXPECT_EQ(protectFormula(c.text), c.expected) << c.text;
+}
+
+// What is plainly data stays as it was typed: phone numbers and plain numbers.
+TEST(CsvFormula, PhoneNumbersAndPlainNumbersAreLeftAlone) {
+    for (const char* text : {"+33 6 12 34 56 78", "+1 (555) 010-2030", "+44 20 7946 0000", "-2", "+5", "-2.5",
+                             "+49 (0)30 123456", "+61 2 5550 0100", "+7 495 123-45-67", "-10/3"}) {
+        EXPECT_FALSE(startsFormula(text)) << text;
+        EXPECT_EQ(protectFormula(text), text);
+    }
 }
 
 namespace {
@@ -116,7 +132,7 @@ TEST(ClientsCsv, FourteenColumnsFourDecimalsEmptyMissingValues) {
               "Total Value,Last Session,Added");
     EXPECT_EQ(lines[1],
               "Ana Lima,Active,1988-03-21,14:30,\"Sydney, Australia\",\"-33.8688, 151.2093\",Australia/Sydney,"
-              "ana@example.org,'+61 2 5550 0100,'=cmd|' /C calc'!A0,2,\"$1,200 + €300\",2026-05-01,2026-01-02");
+              "ana@example.org,+61 2 5550 0100,'=cmd|' /C calc'!A0,2,\"$1,200 + €300\",2026-05-01,2026-01-02");
     EXPECT_EQ(lines[2], "Bo,Passive,1990-01-01,09:05,Oslo,,,,,,0,,,");
     EXPECT_EQ(csv.back(), ',');  // no line feed after the last row
     EXPECT_EQ(csv.find('\r'), std::string::npos);
