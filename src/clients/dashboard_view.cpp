@@ -36,11 +36,13 @@ std::string_view planetGlyph(std::string_view planet) {
 }
 
 void figureCard(Html& h, std::string_view cls, std::string_view caption, std::string_view figure,
-                std::string_view line, std::string_view action, std::initializer_list<ui::HxVal> v) {
+                std::string_view line, std::string_view action, std::initializer_list<ui::HxVal> v,
+                std::string_view apart = {}) {
     h.open("button", {{"type", "button"}, {"class", std::string("notebook-card figure-card ") + std::string(cls)},
                       {"hx-post", action}, {"hx-vals", ui::hxVals(v)}});
     h.leaf("span", {{"class", "figure-caption"}}, caption);
     h.leaf("span", {{"class", "figure-value serif-heading"}}, figure);
+    if (!apart.empty()) h.leaf("span", {{"class", "figure-apart"}}, apart);
     h.leaf("span", {{"class", "figure-line"}}, std::string(line) + " \u2192");
     h.close("button");
 }
@@ -55,7 +57,8 @@ void renderDashboardFigures(Html& h, const WorkspaceState& s, const ui::Texts& t
     figureCard(h, "", t.get("sessionsDone"), std::to_string(f.totalSessions), t.get("totalSessionsJournal"),
                "/act/explorer/open", {{"tab", "sessions"}});
     figureCard(h, "figure-revenue", t.get("annualRevenue"), f.annualRevenue, t.get("revenueFromSessions"),
-               "/act/revenue/open", {});
+               "/act/revenue/open", {},
+               f.bookedAhead.empty() ? std::string() : t.fill("revenueBooked", {{"amount", f.bookedAhead}}));
     h.close("div");
     h.leaf("button", {{"type", "button"}, {"class", "notebook-card wide-link"}, {"hx-post", "/act/referrals/open"}},
            std::string(t.get("referralsBtn")) + " \u2192");

@@ -303,6 +303,13 @@ void afterReload(WorkspaceState& s) {
     if (!formCurrency.empty() && formCurrency != "$" && data.figures.annualRevenue == moneyText("$", std::int64_t{0}))
         data.figures.annualRevenue =
             annualRevenueTextFromRows(data.sessions, data.packages, s.clock.localToday().year, formCurrency);
+    // Booked income beside it: only the open bookings are read in full.
+    std::vector<billing::Session> bookings;
+    for (const auto& row : data.sessions) {
+        const std::string status = row.text("appt_status");
+        if (status == "scheduled" || status == "confirmed") bookings.push_back(billing::sessionFromRow(row));
+    }
+    data.figures.bookedAhead = bookedAheadText(bookings, s.clock.localToday());
 }
 
 }  // namespace

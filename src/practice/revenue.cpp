@@ -42,6 +42,26 @@ std::string moneyText(std::string_view currency, double amount, std::string_view
     return std::string(currency) + i18n::formatDecimal(amount, 2, localeOr(numberLocale));
 }
 
+std::string bookedAheadText(std::span<const billing::Session> bookings, store::CalendarDate today,
+                            std::string_view numberLocale) {
+    std::vector<std::string> order;
+    std::vector<std::int64_t> sums;
+    for (const auto& s : bookings) {
+        if (s.appt_status != "scheduled" && s.appt_status != "confirmed") continue;
+        if (s.session_date < today) continue;
+        const std::size_t i = currencyIndex(order, billing::shownCurrency(s.currency));
+        if (i == sums.size()) sums.push_back(0);
+        sums[i] += s.fee;
+    }
+    std::string out;
+    const std::string locale = localeOr(numberLocale);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!out.empty()) out += " + ";
+        out += moneyText(order[i], sums[i], locale);
+    }
+    return out;
+}
+
 std::vector<CurrencyAmount> annualRevenue(std::span<const billing::Session> sessions,
                                           std::span<const billing::Package> packages, int year) {
     std::vector<std::string> order;

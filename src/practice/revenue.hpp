@@ -41,6 +41,12 @@ std::vector<CurrencyAmount> annualRevenue(std::span<const billing::Session> sess
 
 // The dashboard figure: "$1,240 + €300"; with no currency at all
 // `emptyCurrency` followed by "0".
+// The fees of the bookings (scheduled or confirmed) dated `today` or later,
+// per currency in order of first appearance, grouped: "$240 + €90"; "" when
+// there are none. Booked income is not revenue: it is shown apart.
+std::string bookedAheadText(std::span<const billing::Session> bookings, store::CalendarDate today,
+                            std::string_view numberLocale = {});
+
 std::string annualRevenueText(std::span<const billing::Session> sessions, std::span<const billing::Package> packages,
                               int year, std::string_view emptyCurrency = "$", std::string_view numberLocale = {});
 

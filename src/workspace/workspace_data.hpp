@@ -23,6 +23,9 @@ struct Figures {
     std::int64_t totalClients = 0;
     std::int64_t totalSessions = 0;
     std::string annualRevenue = "$0";
+    // Fees of the bookings still ahead (today on), per currency ("$240 + €90"),
+    // shown apart from the revenue and never added to it; "" when none.
+    std::string bookedAhead;
     std::int64_t contacted = 0;
     std::int64_t booked = 0;
 };

@@ -77,6 +77,7 @@ try {
   await page.waitForSelector("#dialog-calendar-day", { state: "detached" });
   await expectText("#upcoming-appointments", "Jane Doe");
   assert.equal(await revenue(), "$0", "a booking earns nothing");
+  assert.equal((await page.locator(".figure-revenue .figure-apart").textContent()).trim(), "Booked: $150");
   await shot("1-booked");
 
   // Mark it as held on the dashboard: the card opens with the editor.
@@ -103,6 +104,7 @@ try {
   await page.waitForSelector(".figure-revenue .figure-value");
   assert.equal(await revenue(), "$150");
   assert.equal(await page.locator("#upcoming-appointments").count(), 0);
+  assert.equal(await page.locator(".figure-revenue .figure-apart").count(), 0, "nothing booked any more");
   await shot("4-dashboard");
 
   // Logging the same day again asks whether it is the booking only while

@@ -58,6 +58,26 @@ TEST(Revenue, AFutureBookingAndANoShowAddNothing) {
     EXPECT_DOUBLE_EQ(h.avgSessionValue, 100);  // booked fees are no paid sessions
 }
 
+// Booked income is shown apart: open bookings from today on, per currency.
+TEST(BookedAhead, OpenBookingsFromTodayOnPerCurrency) {
+    const store::CalendarDate today = day(2026, 6, 10);
+    auto booking = [](store::CalendarDate d, std::int64_t fee, std::string currency, std::string status) {
+        auto s = session("a", d, fee, std::move(currency));
+        s.appt_status = std::move(status);
+        return s;
+    };
+    std::vector<billing::Session> sessions = {
+        booking(day(2026, 6, 10), 1200, "$", "scheduled"),  // today counts
+        booking(day(2026, 6, 9), 500, "$", "scheduled"),    // the day before: asked about, not ahead
+        booking(day(2027, 1, 5), 90, "€", "confirmed"),
+        booking(day(2026, 7, 1), 300, "$", "no_show"),
+        session("a", day(2026, 6, 20), 700, "$"),           // logged
+        booking(day(2026, 6, 11), 40, "", "scheduled"),     // no currency stored: "$"
+    };
+    EXPECT_EQ(bookedAheadText(sessions, today, "en_US"), "$1,240 + €90");
+    EXPECT_EQ(bookedAheadText({}, today, "en_US"), "");
+}
+
 TEST(AnnualRevenueText, CurrenciesApartInOrderOfFirstAppearanceGrouped) {
     // Sessions newest first as loaded, then packages in load order.
     std::vector<billing::Session> sessions = {
