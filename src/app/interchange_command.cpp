@@ -29,7 +29,7 @@ namespace ic = sl::interchange;
 
 constexpr const char* kImportUsage =
     "usage: starledger import FILE [--dry-run] [--skip-duplicates | --keep-duplicates] [--skip-bad-rows]\n"
-    "                         [--data-dir DIR] [--database-url URL]\n"
+    "                         [--date-order dmy|mdy|ymd] [--data-dir DIR] [--database-url URL]\n"
     "  FILE               an AAF file (#A93 records) or a CSV file with a header line\n"
     "  --date-order ORDER dmy, mdy or ymd for the CSV birth dates (default: read from the values)\n"
     "  --dry-run          print what would be stored; store nothing\n"

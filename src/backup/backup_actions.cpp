@@ -3,6 +3,7 @@
 #include "backup/backup_crypto.hpp"
 #include "backup/backup_messages.hpp"
 #include "backup/backup_store.hpp"
+#include "i18n/date_format.hpp"
 #include "store/database.hpp"
 #include "store/diag_log.hpp"
 #include "ui/dialog.hpp"
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace sl::backup {
@@ -104,8 +106,8 @@ void renderImportDialog(ui::Html& h, const WorkspaceState& s, const ui::Texts& t
                 auto head = h.scoped("thead");
                 auto row = h.scoped("tr");
                 h.leaf("td", {}, "");
-                h.leaf("th", {{"scope", "col"}}, t.get("importInFile"));
-                h.leaf("th", {{"scope", "col"}}, t.get("importNow"));
+                h.leaf("th", {{"scope", "col"}, {"class", "num"}}, t.get("importInFile"));
+                h.leaf("th", {{"scope", "col"}, {"class", "num"}}, t.get("importNow"));
             }
             auto body = h.scoped("tbody");
             const std::tuple<const char*, std::size_t, std::size_t> rows[] = {
@@ -120,7 +122,18 @@ void renderImportDialog(ui::Html& h, const WorkspaceState& s, const ui::Texts& t
                 h.leaf("td", {{"class", "num"}}, std::to_string(now));
             }
         }
-        if (!st.exportedAt.empty()) h.leaf("p", {{"class", "field-note"}}, t.fill("importFileDate", {{"date", st.exportedAt}}));
+        if (!st.exportedAt.empty()) {
+            // "2027-01-01T18:38:42.602Z" as this computer's date and time;
+            // a value of another form is shown as the file has it.
+            std::string when = st.exportedAt;
+            int y = 0, mo = 0, d = 0, hh = 0, mi = 0, ss = 0;
+            if (std::sscanf(st.exportedAt.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &hh, &mi, &ss) == 6) {
+                const std::int64_t ms = store::CalendarDate{y, mo, d}.daysSinceEpoch() * 86'400'000LL +
+                                        (hh * 3600LL + mi * 60LL + ss) * 1000LL;
+                when = i18n::formatLocalStamp(ms, t.code());
+            }
+            h.leaf("p", {{"class", "field-note"}}, t.fill("importFileDate", {{"date", when}}));
+        }
         h.leaf("p", {{"class", "field-note"}}, t.get(st.encrypted ? "importEncrypted" : "importNotEncrypted"));
         if (st.hasPreferences) {
             auto label = h.scoped("label", {{"class", "field-check"}});

@@ -169,7 +169,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
     // must not hold every page load): the form is read under the lock, the
     // statement runs without it, and the lock is taken again for the reload.
     actions.add("journal", "add", [](ActionContext& cx) {
-        const std::string answer = cx.form.get("booking");
+        std::string answer = cx.form.get("booking");
         std::string clientId;
         store::CalendarDate today;
         bool asking = false;
@@ -183,6 +183,19 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             if (!v) return v;
             today = s.clock.localToday();
             st.bookingMatch.reset();
+            // "Yes" names a booking: only an open booking of this card's
+            // client on the session's day can become it (anything else, a
+            // booking gone meanwhile included, is logged as a session of its own).
+            if (!answer.empty() && answer != "separate") {
+                bool open = false;
+                for (const auto& row : s.slice<workspace::SelectedClient>().sessions) {
+                    if (row.text("id") != answer) continue;
+                    const Session b = sessionFromRow(row);
+                    open = b.client_id == clientId && b.session_date == v->date &&
+                           (b.appt_status == "scheduled" || b.appt_status == "confirmed");
+                }
+                if (!open) answer = "separate";
+            }
             if (answer.empty() && !(today < v->date)) {
                 std::vector<Session> own;
                 for (const auto& row : s.slice<workspace::SelectedClient>().sessions) own.push_back(sessionFromRow(row));

@@ -94,6 +94,7 @@ struct ClientDirectory {
     const store::Row* source = nullptr;
     std::size_t sourceSize = 0;
     bool built = false;
+    std::uint64_t version = 0;  // one more at each build
 };
 
 void build(ClientDirectory& dir, const store::Rows& rows) {
@@ -113,6 +114,7 @@ void build(ClientDirectory& dir, const store::Rows& rows) {
     dir.source = rows.data();
     dir.sourceSize = rows.size();
     dir.built = true;
+    ++dir.version;
 }
 
 }  // namespace
@@ -135,6 +137,11 @@ const Client* findClientRecord(const WorkspaceState& s, std::string_view id) {
     const auto& byId = s.slice<ClientDirectory>().byId;
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : &clients[it->second];
+}
+
+std::uint64_t clientDirectoryVersion(const WorkspaceState& s) {
+    clientDirectory(s);
+    return s.slice<ClientDirectory>().version;
 }
 
 void rebuildClientDirectory(WorkspaceState& s) { build(s.slice<ClientDirectory>(), s.slice<WorkspaceData>().clients); }

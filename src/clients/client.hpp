@@ -53,5 +53,8 @@ const Client* findClientRecord(const WorkspaceState& s, std::string_view id);
 // Rebuilds the records from WorkspaceData::clients (the clients feature's
 // reload hook).
 void rebuildClientDirectory(WorkspaceState& s);
+// Changes whenever the records are built again: what is derived from every
+// client may be kept until it changes.
+std::uint64_t clientDirectoryVersion(const WorkspaceState& s);
 
 }  // namespace sl::workspace

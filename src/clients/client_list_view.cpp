@@ -11,7 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace sl::workspace {
@@ -134,9 +138,31 @@ void renderClientAssets(Html& h, const WorkspaceState&, const ui::Texts&) {
     h.leaf("script", {{"src", "/clients.js"}, {"id", "clients-js"}, flag("defer")}, "");
 }
 
+namespace {
+
+// Every client's tags, once each, in the language's order: folded and sorted
+// again only when the client records or the language change (at 20,000
+// clients that was most of a page).
+struct TagSuggestionCache {
+    std::optional<std::pair<std::uint64_t, std::string>> key;
+    std::vector<std::string> tags;
+};
+
+const std::vector<std::string>& shownTagSuggestions(const WorkspaceState& s, const ui::Texts& t) {
+    auto& cache = s.slice<TagSuggestionCache>();
+    std::pair key{clientDirectoryVersion(s), std::string(t.code())};
+    if (cache.key != key) {
+        i18n::Collator collator(t.code());
+        cache.tags = tagSuggestions(clientDirectory(s), [&](std::string_view a, std::string_view b) { return collator(a, b); });
+        cache.key = std::move(key);
+    }
+    return cache.tags;
+}
+
+}  // namespace
+
 void renderTagFilter(Html& h, const WorkspaceState& s, const ui::Texts& t) {
-    i18n::Collator collator(t.code());
-    auto tags = tagSuggestions(clientDirectory(s), [&](std::string_view a, std::string_view b) { return collator(a, b); });
+    const auto& tags = shownTagSuggestions(s, t);
     if (tags.empty()) return;
     const bool chosen = !store::trimView(s.tagFilter).empty();
     h.open("label", {{"class", chosen ? "tag-filter is-on" : "tag-filter"}});

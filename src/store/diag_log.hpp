@@ -1,7 +1,10 @@
 #pragma once
 // The diagnostic log: each line is a fixed label ending in a colon, a space,
 // then the error. Lines go to standard error and, once a data directory is
-// known, to <data>/starledger.log. Never pass a secret, a key or note text.
+// known, to <data>/starledger.log, there with the local time in front
+// ("2027-01-01 18:36:12.345 SQL query error: …"); past 4 MB the file becomes
+// starledger.log.1 and a new one begins. Never pass a secret, a key or note
+// text.
 #include <filesystem>
 #include <string_view>
 

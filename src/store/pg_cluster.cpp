@@ -542,6 +542,10 @@ struct PgClusterStarter {
     static std::expected<void, std::string> launch(PgCluster& self, const Account& account) {
         const auto& o = self.m_options;
         const fs::path log = o.clusterDir / "server.log";
+        // The previous run's log (of a server that crashed, perhaps) is kept
+        // as server.log.1 rather than wiped.
+        std::error_code rotated;
+        if (fs::exists(log, rotated)) fs::rename(log, o.clusterDir / "server.log.1", rotated);
         int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (logFd < 0) return std::unexpected(errnoText("cannot write", log));
 

@@ -1,5 +1,7 @@
 #include "workspace/shell_actions.hpp"
 
+#include "workspace/field_checks.hpp"
+
 #include "money/tax.hpp"
 #include "store/diag_log.hpp"
 
@@ -247,6 +249,13 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
             cx.alert(*refusal);
             cx.noRerender();
             return;
+        }
+        // A key with a line break inside would be sent as a broken (or a
+        // second) request header: refused, with nothing stored. Line breaks
+        // around it, as a paste brings them, are trimmed below.
+        if (const std::string key = trimmed(cx.form.get("api-key")); key.find_first_of("\r\n") != std::string::npos) {
+            const ui::Texts t = cx.edit([](WorkspaceState& s) { return s.texts; });
+            throw FieldRefused("api-key", std::string(t.get("apiKeyLineBreak")));
         }
         bool keyStored = true;
         cx.edit([&](WorkspaceState& s) {

@@ -60,6 +60,9 @@ def main():
     binary, version, output = sys.argv[1:]
     main_help = run(binary, "--help")
     chart_help = run(binary, "chart", "--help").strip()
+    atlas_help = run(binary, "atlas", "--help").strip()
+    import_help = run(binary, "import", "--help").strip()
+    export_help = run(binary, "export", "--help").strip()
     blocks = sections(main_help)
     if "Options" not in blocks:
         sys.exit("make_manpage: no Options: block in --help")
@@ -70,19 +73,21 @@ def main():
     w('.TH STARLEDGER 1 "" "Starledger %s" "User Commands"' % version)
     w(".SH NAME")
     w("starledger \\- " + esc(summary.split("—", 1)[1].strip().rstrip(".")))
-    # The synopsis is the --help usage block itself (every command the
-    # program has, with its own one-line note), up to the first blank line.
-    usage = []
-    for line in main_help.splitlines():
-        if not line.strip():
-            break
-        # "Usage: " and the continuation lines' indent are both 7 columns.
-        usage.append(line[7:] if line.startswith(("Usage: ", " " * 7)) else line)
     w(".SH SYNOPSIS")
-    w(".nf")
-    for line in usage:
-        w(esc(line))
-    w(".fi")
+    w(".B starledger")
+    w("[\\fIoptions\\fR]")
+    w(".br")
+    w(".B starledger chart")
+    w("\\fB\\-\\-date\\fR \\fIYYYY\\-MM\\-DD\\fR [\\fIchart options\\fR]")
+    w(".br")
+    w(".B starledger atlas")
+    w("\\fIQUERY\\fR [\\fB\\-\\-limit\\fR \\fIN\\fR]")
+    w(".br")
+    w(".B starledger import")
+    w("\\fIFILE\\fR [\\fB\\-\\-dry\\-run\\fR] [\\fIimport options\\fR]")
+    w(".br")
+    w(".B starledger export")
+    w("\\fB\\-\\-aaf\\fR \\fIFILE\\fR")
     w(".SH DESCRIPTION")
     w("Starledger keeps an astrologer's clients with their birth data, a session journal with fees "
       "and prepaid packages, a calendar, natal and derived charts, transit alerts and an outreach "
@@ -110,6 +115,18 @@ def main():
     for line in chart_help.splitlines():
         w(esc(line))
     w(".fi")
+    w(".SH ATLAS, IMPORT AND EXPORT COMMANDS")
+    w("\\fBstarledger atlas\\fR prints the places of the built-in atlas that match \\fIQUERY\\fR as JSON; "
+      "nothing leaves the computer. \\fBstarledger import\\fR reads clients from an AAF or CSV file, prints "
+      "what it would store as JSON and, without \\fB\\-\\-dry\\-run\\fR, stores them all in one "
+      "transaction; \\fBstarledger export\\fR writes every client as AAF. Close the Starledger window "
+      "first: the commands open the data folder's database themselves.")
+    for text in (atlas_help, import_help, export_help):
+        w(".PP")
+        w(".nf")
+        for line in text.splitlines():
+            w(esc(line))
+        w(".fi")
     if "Environment" in blocks:
         w(".SH ENVIRONMENT")
         for term, desc in blocks["Environment"]:

@@ -218,7 +218,7 @@ TEST_F(BackupActions, AGoodFileIsSummarisedThenRestoredWithTheChangeCycle) {
               std::string::npos) << html;
     EXPECT_NE(html.find("<th scope=\"row\">Sessions</th><td class=\"num\">0</td><td class=\"num\">1</td>"),
               std::string::npos) << html;
-    EXPECT_NE(html.find("2026-05-01T09:30:00.000Z"), std::string::npos);
+    EXPECT_NE(html.find("Backup made on May 1, 2026"), std::string::npos) << html;
     EXPECT_NE(html.find("The file is not encrypted."), std::string::npos);
     EXPECT_EQ(dump(*db), before);
     EXPECT_EQ(safetyBackups, 0);

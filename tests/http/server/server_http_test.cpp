@@ -419,6 +419,21 @@ TEST_F(ServerHttp, AFailedSaveIsReportedAsAFailureAndThePanelStaysOpen) {
     EXPECT_TRUE(h.ws.read([](const WorkspaceState& s) { return s.settingsOpen; }));
 }
 
+// A key with a line break inside is refused (it would break the request
+// header it travels in); line breaks around a pasted key are trimmed.
+TEST_F(ServerHttp, AnApiKeyWithALineBreakInsideIsRefused) {
+    for (const char* key : {"AIza%0DX", "AIza%0AX", "AIza%0D%0AX-Injected%3A%201"}) {
+        auto r = h.post("/act/settings/save", std::string("settings-form=1&api-key=") + key, h.sameOrigin());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << key;
+        EXPECT_EQ(r->get_header_value("SL-Field"), "api-key") << key;
+    }
+    EXPECT_TRUE(h.savedKeys.empty());
+    EXPECT_EQ(h.saveAllCount, 0);
+    ASSERT_EQ(h.post("/act/settings/save", "settings-form=1&api-key=%0AAIzaOK%0D%0A", h.sameOrigin())->status, 200);
+    EXPECT_EQ(h.savedKeys, std::vector<std::string>{"AIzaOK"});
+}
+
 TEST_F(ServerHttp, TheStoredKeyNeverGoesBackToThePage) {
     h.post("/act/settings/save", "settings-form=1&api-key=AIzaSECRET", h.sameOrigin());
     h.post("/act/settings/toggle", "", h.sameOrigin());

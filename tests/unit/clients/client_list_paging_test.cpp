@@ -188,6 +188,31 @@ TEST_F(ListScreen, SearchStatusAndTagStartAgainAtTheFirstPage) {
     EXPECT_NE(controls.find(R"(id="tag-filter")"), std::string::npos);
 }
 
+// The filter's tags are kept between pages and follow the client records
+// when a reload builds them again.
+TEST_F(ListScreen, TagFilterFollowsTheClientRecords) {
+    auto controls = [&] {
+        return ws.read([&](const WorkspaceState& s) {
+            sl::ui::Html h;
+            screen.renderRegion(h, Region::ListControls, s);
+            return h.take();
+        });
+    };
+    EXPECT_NE(controls().find(R"(<option value="vip")"), std::string::npos);
+    EXPECT_EQ(controls().find(R"(<option value="gold")"), std::string::npos);
+    ws.edit([](WorkspaceState& s) {
+        auto& clients = s.slice<WorkspaceData>().clients;
+        clients.front().set("tags", sl::store::Value(std::string("gold")));
+        rebuildClientDirectory(s);
+    });
+    EXPECT_NE(controls().find(R"(<option value="gold")"), std::string::npos);
+    ws.edit([](WorkspaceState& s) {
+        for (auto& c : s.slice<WorkspaceData>().clients) c.set("tags", sl::store::Value(std::string()));
+        rebuildClientDirectory(s);
+    });
+    EXPECT_EQ(controls().find(R"(id="tag-filter")"), std::string::npos);
+}
+
 TEST_F(ListScreen, TheSelectedRowIsOutlinedOnWhicheverPageItIs) {
     // Client 100 lies below the first two pages: outlined once the list gets there.
     static_assert(2 * kClientListPage < 100 && 3 * kClientListPage >= 100);

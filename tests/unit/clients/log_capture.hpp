@@ -1,6 +1,7 @@
 #pragma once
 // Reads what the diagnostic log received during a test: the log is pointed
-// at a fresh temporary folder, and lines() returns the file's lines so far.
+// at a fresh temporary folder, and lines() returns the file's lines so far,
+// each without the time the file puts in front ("2027-01-01 18:36:12.345 ").
 #include "store/diag_log.hpp"
 
 #include <filesystem>
@@ -26,7 +27,9 @@ public:
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         std::ifstream in(m_dir / "starledger.log");
-        for (std::string line; std::getline(in, line);) out.push_back(line);
+        constexpr std::size_t kStamp = 24;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.size() > kStamp && line[4] == '-' && line[19] == '.' ? line.substr(kStamp) : line);
         return out;
     }
     bool hasLineStartingWith(const std::string& prefix) const {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace sl::store;
@@ -171,4 +172,23 @@ TEST(TextParameters, NulBytesAreRemovedAndTheRestKept) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Value(c.in).toParamText(), c.out);
+}
+
+// The log file's lines say when; a log grown past a few megabytes is moved
+// aside (the one before that dropped) instead of growing for ever.
+TEST(DiagnosticLog, LinesCarryTheTimeAndALargeLogIsRotated) {
+    const std::string log = logOf([] { logError("Test label:", "the error"); });
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} Test label: the error\n)")))
+        << log;
+
+    TempDir dir;
+    const fs::path file = dir.path / "starledger.log";
+    std::ofstream(dir.path / "starledger.log.1") << "the oldest\n";
+    std::ofstream(file) << std::string(5u << 20, 'x') << "\n";
+    setLogDirectory(dir.path);
+    logError("After:", "rotation");
+    setLogDirectory("/nonexistent-sl-log-dir");
+    EXPECT_EQ(fs::file_size(dir.path / "starledger.log.1"), (5u << 20) + 1) << "the large log, kept whole";
+    EXPECT_NE(readAll(file).find("After: rotation"), std::string::npos);
+    EXPECT_LT(fs::file_size(file), 100u);
 }
