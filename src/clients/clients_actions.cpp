@@ -107,11 +107,18 @@ std::string whatsAppMessage(std::string_view name, std::string_view title, std::
 
 namespace {
 
+// The atlas index (130 ms to build) is made while the person starts
+// typing, not on the first keystroke.
+void warmAtlasFor(const WorkspaceState& s) {
+    if (!s.settings.onlineGeocoder) store::warmAtlas();
+}
+
 void openNewClientForm(ActionContext& cx) {
     cx.edit([&](WorkspaceState& s) {
         auto& d = s.slice<ClientDialogs>();
         d.edit.open = false;
         d.create.open = true;
+        warmAtlasFor(s);
     });
     cx.rerender(Region::Dialogs);
 }
@@ -124,6 +131,7 @@ void openEditClientForm(ActionContext& cx) {
         d.create.open = false;
         d.edit = editFormFor(*row);
         s.enlargedDialogs.erase("client-edit");
+        warmAtlasFor(s);
     });
     cx.rerender(Region::Dialogs);
 }

@@ -1,6 +1,26 @@
 #include "server/form_body.hpp"
 
 namespace sl::server {
+
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if (len == 2 && b < 0xC2) return false;
+        if (len == 3 && ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0))) return false;
+        if (len == 4 && (b > 0xF4 || (b == 0xF0 && c1 < 0x90) || (b == 0xF4 && c1 >= 0x90))) return false;
+        i += len;
+    }
+    return true;
+}
 namespace {
 
 int hexValue(char c) {

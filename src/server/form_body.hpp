@@ -14,6 +14,10 @@
 
 namespace sl::server {
 
+// True when `s` is well-formed UTF-8 (no overlong form, surrogate or code
+// point past U+10FFFF): what a browser sends and the database stores.
+bool isUtf8(std::string_view s);
+
 class FormBodyParser {
 public:
     // `fieldLimit`: most bytes one field's name or value may hold once decoded.

@@ -434,6 +434,13 @@ struct LocalServer::Impl {
             refusals.note(Refusal::BodyTooLarge, req.method, req.path);
             throw HttpError(413, "field too long", *parser.tooLong());
         }
+        // Bytes that are not text would be refused by the database later,
+        // after the action had said nothing: refused here, the field named.
+        for (const auto& [name, value] : fields)
+            if (!isUtf8(value)) {
+                const ui::Texts texts = ws.read([](const workspace::WorkspaceState& s) { return s.texts; });
+                throw workspace::FieldRefused(isUtf8(name) ? name : std::string("?"), std::string(texts.get("fieldNotUtf8")));
+            }
         return fields;
     }
 

@@ -350,6 +350,23 @@ TEST_F(ServerHttp, ActionsAnswerWithOutOfBandRegions) {
     EXPECT_EQ(h.post("/act/shell/language", "lang=xx", h.sameOrigin())->status, 400);
 }
 
+// The birthplace search is the atlas until the online geocoder is chosen;
+// the choice is stored at once and the panel says which one is in use.
+TEST_F(ServerHttp, GeocoderChoiceStoresAtOnce) {
+    h.ws.read([](const WorkspaceState& s) { EXPECT_FALSE(s.settings.onlineGeocoder); });
+    ASSERT_EQ(h.post("/act/settings/toggle", "", h.sameOrigin())->status, 200);
+    auto on = h.post("/act/settings/geocoder", "geocoder=online", h.sameOrigin());
+    ASSERT_EQ(on->status, 200);
+    EXPECT_NE(on->body.find("value=\"online\" checked"), std::string::npos);
+    h.ws.read([](const WorkspaceState& s) { EXPECT_TRUE(s.settings.onlineGeocoder); });
+    ASSERT_EQ(h.post("/act/settings/geocoder", "geocoder=atlas", h.sameOrigin())->status, 200);
+    h.ws.read([](const WorkspaceState& s) { EXPECT_FALSE(s.settings.onlineGeocoder); });
+    EXPECT_EQ(h.writes, (std::vector<SettingKey>{SettingKey::Geocoder, SettingKey::Geocoder}));
+    for (const char* bad : {"geocoder=Online", "geocoder=", "geocoder=https%3A%2F%2Fexample.org", ""})
+        EXPECT_EQ(h.post("/act/settings/geocoder", bad, h.sameOrigin())->status, 400) << bad;
+    h.ws.read([](const WorkspaceState& s) { EXPECT_FALSE(s.settings.onlineGeocoder); });
+}
+
 TEST_F(ServerHttp, HouseSystemAndOrbsStoreAtOnce) {
     ASSERT_EQ(h.post("/act/settings/house-system", "house-system=whole-sign", h.sameOrigin())->status, 200);
     // An orb typed as 20 is stored as 15.

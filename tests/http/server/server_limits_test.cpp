@@ -289,6 +289,28 @@ TEST_F(Limits, AValueRefusedBeforeWritingNamesItsField) {
     EXPECT_EQ(runs, 1);
 }
 
+// Bytes that are not UTF-8 in a field are refused with the field named and
+// nothing run (the database would refuse them later, unseen); text is served.
+TEST_F(Limits, AFieldThatIsNotTextIsRefusedAndNamed) {
+    struct Case {
+        const char* body;
+        int status;
+    };
+    for (const Case c : {Case{"notes=caf%E9", 400}, Case{"name=a&notes=%ED%A0%80", 400}, Case{"notes=%C0%AF", 400},
+                         Case{"notes=%EF%BF%BE", 200}, Case{"notes=caf%C3%A9+%F0%9F%8C%99", 200}}) {
+        auto c2 = client();
+        const int before = runs;
+        auto r = post(c2, c.body);
+        ASSERT_TRUE(r) << c.body;
+        EXPECT_EQ(r->status, c.status) << c.body;
+        if (c.status == 400) {
+            EXPECT_EQ(r->get_header_value("SL-Field"), "notes") << c.body;
+            EXPECT_EQ(r->get_header_value("SL-Alert"), "1") << c.body;
+            EXPECT_EQ(runs, before) << c.body;
+        }
+    }
+}
+
 TEST_F(Limits, TwoHostHeadersAreRefused) {
     const std::string p = std::to_string(port);
     const std::string one = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nCookie: " + cookie + "\r\nConnection: close\r\n\r\n";
