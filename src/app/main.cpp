@@ -33,6 +33,7 @@
 #include "workspace/shell_actions.hpp"
 
 #include "app/chart_command.hpp"
+#include "app/transits_command.hpp"
 #include "app/atlas_command.hpp"
 #include "app/interchange_command.hpp"
 #include "host/desktop_window.hpp"
@@ -170,6 +171,9 @@ bool displayPresent() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
         return sl::app::runChartCommand(argc - 1, argv + 1);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "transits") == 0) {
+        return sl::app::runTransitsCommand(argc - 1, argv + 1);
     }
     if (argc > 1 && std::strcmp(argv[1], "atlas") == 0) {
         return sl::app::runAtlasCommand(argc - 1, argv + 1);
