@@ -18,6 +18,7 @@ const char* const kUsage =
     "                                  (as a role that may; the program itself then\n"
     "                                  needs only SELECT, INSERT, UPDATE and DELETE)\n"
     "       starledger chart ...       (chart tools, see `starledger chart --help`)\n"
+    "       starledger transits ...    (transit hit-list of a span as JSON, see --help)\n"
     "       starledger atlas QUERY     (places of the offline atlas as JSON)\n"
     "       starledger import FILE     (clients from an AAF file; --dry-run shows them)\n"
     "       starledger export --aaf FILE  (every client as AAF)\n"

@@ -20,6 +20,13 @@ using workspace::WorkspaceState;
 
 namespace {
 
+// The insert was refused because the client row is gone: another program
+// deleted the client while the form was open (the foreign key on
+// client_id; libpqxx 6 does not always carry the SQLSTATE, the wording is
+// the server's own).
+bool clientGone(const store::DbError& e) {
+    return e.sqlstate == "23503" || e.message.find("violates foreign key constraint") != std::string::npos;
+}
 
 // Every client's next ideal window from the published alert list: taken
 // again when a new list was published or a UTC midnight passed (a target
@@ -224,6 +231,8 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
             if (auto r = addSession(*db, clientId, *values); !r) {
                 // The form keeps its contents; the list is unchanged.
                 store::logError("Error adding session:", r.error().message);
+                if (clientGone(r.error()))
+                    cx.edit([&](WorkspaceState& s) { cx.alert(std::string(s.texts.get("sessionClientDeleted"))); });
                 return;
             }
         }
@@ -381,6 +390,8 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         if (!values || !db) return;
         if (auto r = sellPackage(*db, clientId, *values); !r) {
             store::logError("Package could not be sold:", r.error().message);
+            if (clientGone(r.error()))
+                cx.edit([&](WorkspaceState& s) { cx.alert(std::string(s.texts.get("packageClientDeleted"))); });
             return;
         }
         cx.edit([&](WorkspaceState& s) {

@@ -153,6 +153,55 @@ void renderPlaceField(Html& h, const PlaceSearch& f, const ui::Texts& t, std::st
     h.close("div");
 }
 
+// The save met a row changed (or deleted) by another program since the form
+// opened: says so, and lists each field whose stored value now differs from
+// the typed one, the two side by side.
+static void renderEditConflict(Html& h, const ClientFormState& f, const ui::Texts& t) {
+    if (!f.gone && !f.newer) return;
+    auto box = h.scoped("div", {{"class", "form-conflict"}, {"role", "alert"}, {"id", "client-edit-conflict"}});
+    if (f.gone) {
+        h.leaf("p", {{"class", "form-conflict-title"}}, t.get("clientDeletedElsewhere"));
+        return;
+    }
+    h.leaf("p", {{"class", "form-conflict-title"}}, t.get("clientChangedElsewhere"));
+    h.leaf("p", {{"class", "form-conflict-hint"}}, t.get("changedElsewhereHint"));
+    const store::ClientForm now = store::clientFormFrom(*f.newer);
+    const store::ClientForm typed = formToSave(f);
+    auto tags = [](const std::vector<std::string>& v) { return store::joinTags(v).value_or(""); };
+    struct Line {
+        std::string_view label;
+        std::string stored, mine;
+    };
+    const Line lines[] = {
+        {t.get("nameSurname"), now.name, typed.name},
+        {t.get("birthDate"), now.birthDate, typed.birthDate},
+        {t.get("birthTime"), now.birthTime, typed.birthTime},
+        {t.get("birthPlace"), now.birthPlace, typed.birthPlace},
+        {t.get("email"), now.email, typed.email},
+        {t.get("phone"), now.phone, typed.phone},
+        {t.get("referral"), now.referral, typed.referral},
+        {t.get("tagsLabel"), tags(now.tags), tags(typed.tags)},
+    };
+    auto table = h.scoped("table", {{"class", "form-conflict-table"}});
+    h.open("thead");
+    h.open("tr");
+    h.leaf("th", {{"scope", "col"}}, "");
+    h.leaf("th", {{"scope", "col"}}, t.get("changedElsewhereSaved"));
+    h.leaf("th", {{"scope", "col"}}, t.get("changedElsewhereYours"));
+    h.close("tr");
+    h.close("thead");
+    h.open("tbody");
+    for (const auto& l : lines) {
+        if (l.stored == l.mine) continue;
+        h.open("tr");
+        h.leaf("th", {{"scope", "row"}}, l.label);
+        h.leaf("td", {{"class", "conflict-stored"}}, l.stored);
+        h.leaf("td", {{"class", "conflict-mine"}}, l.mine);
+        h.close("tr");
+    }
+    h.close("tbody");
+}
+
 void renderClientFormDialog(Html& h, const WorkspaceState& s, const ui::Texts& t, bool editing) {
     const auto& dialogs = s.slice<ClientDialogs>();
     const ClientFormState& f = editing ? dialogs.edit : dialogs.create;
@@ -171,6 +220,7 @@ void renderClientFormDialog(Html& h, const WorkspaceState& s, const ui::Texts& t
         h.open("form", {{"class", "client-form"}, {"id", "client-form-" + formName},
                         {"hx-post", "/act/client-form/fields"}, {"hx-trigger", "change"},
                         {"hx-vals", ui::hxVals({{"form", formName}})}, {"hx-sync", "this:queue all"}});
+        if (editing) renderEditConflict(h, f, t);
         h.open("div", {{"class", "form-grid"}});
         textField(h, "cf-name-" + formName, "name", "text", t.get("nameSurname"), f.values.name, t.get("phName"), true);
         textField(h, "cf-date-" + formName, "birth_date", "date", t.get("birthDate"), f.values.birthDate, "", true);

@@ -91,6 +91,7 @@ ClientFormState editFormFor(const store::Row& client) {
     ClientFormState f;
     f.open = true;
     f.editing = client;
+    if (client.has("row_version")) f.version = client.text("row_version");
     f.values = store::clientFormFrom(client);
     f.place = placeFieldFor(f.values.birthPlace, f.values.place);
     return f;

@@ -74,6 +74,14 @@ struct ClientFormState {
     store::ClientForm values;  // name … tags; place comes from `place`
     std::string tagText;       // typed but not yet added
     PlaceSearch place;
+    // The row's version (xmin) when the form opened or last met a newer
+    // row: a save is refused when the row has moved on since.
+    std::string version;
+    // A save found the row changed elsewhere: the row as it is now, shown
+    // beside the typed values (a second save keeps the typed ones).
+    std::optional<store::Row> newer;
+    // A save found the client deleted elsewhere; the typed values stay.
+    bool gone = false;
 };
 
 // The edit form filled from a row: the stored place shown as resolved when

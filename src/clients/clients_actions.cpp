@@ -124,12 +124,18 @@ void openNewClientForm(ActionContext& cx) {
 }
 
 void openEditClientForm(ActionContext& cx) {
+    const std::string id = cx.form.required("id");
+    // The row as stored now, with its version, read outside the lock: the
+    // form's values and the version a save is checked against belong together.
+    std::optional<store::Row> fresh;
+    if (store::Database* db = cx.database())
+        if (auto r = store::clientWithVersion(*db, id); r && *r) fresh = std::move(**r);
     cx.edit([&](WorkspaceState& s) {
-        const store::Row* row = findClient(s, cx.form.required("id"));
-        if (!row) throw BadRequest("unknown client");
+        const store::Row* row = findClient(s, id);
+        if (!row && !fresh) throw BadRequest("unknown client");
         auto& d = s.slice<ClientDialogs>();
         d.create.open = false;
-        d.edit = editFormFor(*row);
+        d.edit = editFormFor(fresh ? *fresh : *row);
         s.enlargedDialogs.erase("client-edit");
         warmAtlasFor(s);
     });
@@ -178,6 +184,7 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
     const std::string name = cx.form.get("form");
     store::ClientForm values;
     std::optional<store::Row> stored;
+    std::string version;
     bool missing = false;
     bool online = false;
     cx.edit([&](WorkspaceState& s) {
@@ -185,6 +192,7 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
         applyFields(form, cx.form);
         values = formToSave(form);
         stored = form.editing;
+        version = form.version;
         online = s.settings.onlineGeocoder;
         if (!store::hasMandatoryFields(values)) {
             missing = true;
@@ -208,13 +216,32 @@ void saveClientForm(const ClientsFeature& f, ActionContext& cx) {
     // The statements (and a lookup when no place was picked) run outside
     // the workspace lock: the rest of the screen stays responsive.
     bool ok = false;
+    std::optional<store::SaveFailure> refused;
     if (name == "edit") {
         if (!stored) throw BadRequest("no client to edit");
-        ok = store::updateClient(*db, *stored, values, f.lookup(online)).has_value();
+        auto r = store::updateClient(*db, *stored, values, f.lookup(online), version);
+        ok = r.has_value();
+        if (!r) refused = std::move(r.error());
     } else {
         ok = store::createClient(*db, values, f.lookup(online)).has_value();
     }
     cx.edit([&](WorkspaceState& s) {
+        if (!ok && refused && (refused->problem == store::SaveProblem::Changed ||
+                               refused->problem == store::SaveProblem::Gone)) {
+            // Another program changed or deleted the client since the form
+            // opened: nothing was written; the typed values stay, the newer
+            // ones show beside them, and a second save keeps the typed ones.
+            auto& form = s.slice<ClientDialogs>().edit;
+            form.gone = refused->problem == store::SaveProblem::Gone;
+            form.newer = refused->newer;
+            if (refused->newer) {
+                form.editing = *refused->newer;
+                form.version = refused->newer->text("row_version");
+            }
+            cx.alert(std::string(s.texts.get(form.gone ? "clientDeletedElsewhere" : "clientChangedElsewhere")));
+            cx.changeCycle(s, {}, ReloadScope::ofClient(stored->text("id")));
+            return;
+        }
         if (!ok) return;  // logged; the form stays open with its values
         auto& d = s.slice<ClientDialogs>();
         if (name == "edit") {

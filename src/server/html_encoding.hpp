@@ -13,8 +13,8 @@ namespace sl::server {
 // encoder fails (the body then goes as it is).
 std::optional<std::string> brotliForWire(std::string_view body);
 // The gzip stream of the same (level 3), for a client that takes gzip but not
-// brotli (browsers offer brotli on HTTPS only, and the program speaks plain
-// HTTP on loopback); nullopt as above.
+// brotli (browsers offer brotli only to secure origins, which loopback is for
+// Chromium and WebKit but need not be for every client); nullopt as above.
 std::optional<std::string> gzipForWire(std::string_view body);
 
 }  // namespace sl::server

@@ -39,7 +39,12 @@ def sections(help_text):
             current, items = m.group(1), []
             blocks[current] = items
             continue
-        if current is None or not line.strip():
+        if not line.strip():
+            # A blank line ends the block: the paragraph after the last one
+            # (the second-start note, the pointer to this manual) is no item.
+            current = None
+            continue
+        if current is None:
             continue
         m = re.match(r"^  (\S.*?)(?:\s{2,}(\S.*))?$", line)
         if m and not line.startswith("   "):
@@ -92,6 +97,11 @@ def main():
     w("With a display, the program opens its window. Without one, or with \\fB\\-\\-serve\\fR, it "
       "serves the same interface to a browser on this computer over 127.0.0.1 and prints the "
       "address to open, with a one-time token.")
+    w(".PP")
+    w("Starting the program a second time with the same data folder brings the open window to the "
+      "front instead of opening another. The window keeps its size, place, maximised state and zoom "
+      "between runs. Keys: Ctrl+F search the clients, Ctrl+N new client card, Ctrl+W or Ctrl+Q close "
+      "the window, F11 full screen, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom.")
     w(".SH OPTIONS")
     for term, desc in blocks["Options"]:
         w(".TP")
@@ -127,7 +137,8 @@ def main():
     w(".TP")
     w("\\fI$XDG_DATA_HOME/com.starledger.desktop/\\fR")
     w("the data folder (default \\fI~/.local/share/com.starledger.desktop/\\fR): the database cluster "
-      "\\fIstarledger\\-db\\-v1/\\fR, \\fIpreferences.json\\fR and the diagnostic log \\fIstarledger.log\\fR. "
+      "\\fIstarledger\\-db\\-v1/\\fR, \\fIpreferences.json\\fR, the diagnostic log \\fIstarledger.log\\fR and the window's "
+      "size, place and zoom \\fIwindow\-state\\fR. "
       "The key for the generative-text service is kept in the system keyring, never in a file. "
       "Removing the package leaves this folder alone.")
     w(".SH EXIT STATUS")
