@@ -133,6 +133,22 @@ struct DatabaseRun {
         });
     }
 
+    // "Try again" after a failed opening (called with the workspace lock
+    // held): the failed attempt's thread has ended, so joining it is quick;
+    // the new attempt runs in the background like the first.
+    void reopen(const fs::path& dataDir, std::optional<std::string> url, sl::workspace::Workspace& ws) {
+        if (opener.joinable()) opener.join();
+        {
+            std::lock_guard lock(mutex);
+            if (ready.load()) return;
+            listener.reset();
+            db.reset();
+            if (server && server->cluster) server->cluster->stop();
+            server.reset();
+        }
+        start(dataDir, std::move(url), ws);
+    }
+
     void refreshAlerts() {
         if (auto* db = ready.load()) db->refreshAlerts();
     }
@@ -277,6 +293,9 @@ int main(int argc, char** argv) {
     workspace.edit([&](sl::workspace::WorkspaceState& s) {
         const char* envUrl = std::getenv("STARLEDGER_DATABASE_URL");
         s.liveUpdates = (opts.databaseUrl && !opts.databaseUrl->empty()) || (envUrl && *envUrl);
+        if (s.liveUpdates)
+            s.serverName = sl::store::withoutPassword(opts.databaseUrl && !opts.databaseUrl->empty() ? *opts.databaseUrl
+                                                                                                : std::string(envUrl));
         s.settings = sl::workspace::settingsFromPreferences(preferences.read(), apiKey.key());
         s.keyringAvailable = keyring == sl::store::KeyringState::Ready;
         s.programVersion = STARLEDGER_VERSION;
@@ -374,6 +393,9 @@ int main(int argc, char** argv) {
     // Last: the AI request preview stands above every window that asks.
     sl::ai::registerAi(shell);
     workspace.setAlertRefresher([&database] { database.refreshAlerts(); });
+    workspace.setReopen([&database, dataDir, url = opts.databaseUrl, &workspace] {
+        database.reopen(dataDir, url, workspace);
+    });
     database.start(dataDir, opts.databaseUrl, workspace);
 
     desktop = desktop && host;

@@ -79,6 +79,9 @@ static void renderDatabaseFailure(Html& h, const WorkspaceState& s, std::string_
     h.open("div");
     h.leaf("strong", {}, s.texts.get("databaseFailed"));
     h.leaf("p", {{"class", "error-text"}}, s.dbError);
+    h.leaf("button", {{"type", "button"}, {"class", "btn btn-outline db-retry"}, {"hx-post", "/act/shell/db-retry"},
+                      {"hx-disabled-elt", "this"}},
+           s.texts.get("tryAgain"));
     h.close("div");
     h.close("div");
 }
@@ -223,8 +226,15 @@ void Screen::renderApp(Html& h, const WorkspaceState& s) const {
         h.open("div", {{"id", "app"}, {"class", "app"}, {"data-lang", s.texts.code()}});
     // Always present, so the page can show it at once when an action comes
     // back refused for a lost database server (app.js), before any redraw.
-    h.leaf("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)},
-           s.texts.get("databaseLostBanner"));
+    // A shared server is named (never with its password); "Try again" asks
+    // it once more without a restart.
+    h.open("div", {{"id", "db-lost-banner"}, {"class", "db-lost-banner"}, {"role", "alert"}, ui::flag("hidden", !s.dbLost)});
+    if (s.serverName.empty()) h.text(s.texts.get("databaseLostBanner"));
+    else h.text(s.texts.fill("databaseLostServer", {{"server", s.serverName}}));
+    h.leaf("button", {{"type", "button"}, {"class", "db-retry"}, {"hx-post", "/act/shell/db-retry"},
+                      {"hx-disabled-elt", "this"}},
+           s.texts.get("tryAgain"));
+    h.close("div");
     if (!s.preferencesKeptAs.empty()) {
         auto notice = h.scoped("div", {{"id", "start-notice"}, {"class", "start-notice"}, {"role", "status"}});
         h.leaf("span", {}, s.texts.fill("preferencesKeptAside", {{"file", s.preferencesKeptAs}}));

@@ -116,6 +116,11 @@ void registerShell(Shell& shell, LanguageSupport languages, SettingsStore store)
         });
     });
 
+    // "Try again" on the banner of a lost or unopened database.
+    actions.add("shell", "db-retry", [](ActionContext& cx) {
+        cx.edit([&](WorkspaceState& s) { cx.workspace().retryDatabase(s); });
+    });
+
     actions.add("shell", "notice-close", [](ActionContext& cx) {
         cx.edit([](WorkspaceState& s) { s.preferencesKeptAs.clear(); });
     });

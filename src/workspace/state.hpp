@@ -42,6 +42,9 @@ struct WorkspaceState {
     // waits for their changes (GET /live) and redraws when one arrives. With
     // the program's own cluster nothing else can write, and the page does not.
     bool liveUpdates = false;
+    // The shared server as the banner names it (the connection string
+    // without its password); empty with the program's own cluster.
+    std::string serverName;
     // A transit-alert refresh was asked for (the first one starts with the
     // opening) and its list is not published yet: views showing figures
     // from the alert list poll for the redraw meanwhile. Since when, in UTC

@@ -59,6 +59,22 @@ void Workspace::changeCycle(WorkspaceState& state, Change change, const ReloadSc
     }
 }
 
+void Workspace::setReopen(std::function<void()> reopen) {
+    std::lock_guard lock(m_mutex);
+    m_reopen = std::move(reopen);
+}
+
+void Workspace::retryDatabase(WorkspaceState& state) {
+    if (state.db == DbPhase::Failed) {
+        if (!m_reopen) return;
+        state.db = DbPhase::Loading;
+        state.dbError.clear();
+        m_reopen();
+        return;
+    }
+    changeCycle(state);
+}
+
 void Workspace::markAlertsPending(WorkspaceState& state) {
     if (!state.alertsPending) state.alertsPendingSinceMs = state.clock.nowUtcMs();
     state.alertsPending = true;

@@ -150,6 +150,14 @@ public:
     // The change cycle; call with the lock held (from inside edit()).
     void changeCycle(WorkspaceState& state, Change change = {}, const ReloadScope& scope = {});
 
+    // What "Try again" runs after a failed opening (main opens the database
+    // once more in the background; the page shows loading meanwhile).
+    void setReopen(std::function<void()> reopen);
+    // "Try again": opens the database again after a failed opening, or, with
+    // the server lost, reloads (the statements reconnect) and records
+    // whether it answers now. Call with the lock held.
+    void retryDatabase(WorkspaceState& state);
+
     // The database finished opening (or failed): record it and, when ready,
     // run the first reload. Called by main's opener thread.
     void databaseOpened(bool ok, std::string error);
@@ -188,6 +196,7 @@ private:
     AnnualRevenueRule m_annualRevenue;
     std::vector<std::function<void(WorkspaceState&, const ReloadScope&)>> m_reloadHooks;
     std::function<void()> m_alertRefresher;
+    std::function<void()> m_reopen;
     std::vector<std::function<void(WorkspaceState&)>> m_alertsHooks;
 
     void markAlertsPending(WorkspaceState& state);

@@ -7,6 +7,9 @@
 #include "store/change_listener.hpp"
 #include "store/database.hpp"
 #include "store/pg_cluster.hpp"
+#include "i18n/texts.hpp"
+#include "ui/html.hpp"
+#include "workspace/screen.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_data.hpp"
 
@@ -356,4 +359,44 @@ TEST_F(SharedServer, FourProgramsSavingAtOnceLoseNothing) {
     EXPECT_LT(after - before, std::uint64_t(kPrograms * kSaves / 4)) << "scans for " << kPrograms * kSaves << " saves";
     std::printf("[ figures  ] %llu alert scans for %d saves by %d programs\n",
                 static_cast<unsigned long long>(after - before), kPrograms * kSaves, kPrograms);
+}
+
+// Being told: the banner names the shared server (never its password) and
+// offers "Try again"; after a failed opening, trying again opens anew
+// without a restart.
+TEST(SharedServerBanner, NamesTheServerWithoutItsPasswordAndTriesAgain) {
+    Workspace ws;
+    Screen screen;
+    const std::string url = "host=db.example.org port=5432 user=ayse password=Moon-Secret-3 dbname=practice";
+    int reopened = 0;
+    ws.setReopen([&] { ++reopened; });
+    ws.edit([&](WorkspaceState& s) {
+        s.texts = sl::i18n::textsFor("en");
+        s.serverName = withoutPassword(url);
+    });
+    ws.databaseOpened(false, "password authentication failed for user \"ayse\"");
+    auto app = [&] {
+        return ws.read([&](const WorkspaceState& s) {
+            sl::ui::Html h;
+            screen.renderRegion(h, Region::App, s);
+            return h.take();
+        });
+    };
+    std::string html = app();
+    EXPECT_NE(html.find("Try again"), std::string::npos);
+    EXPECT_EQ(html.find("Moon-Secret-3"), std::string::npos);
+    ws.edit([&](WorkspaceState& s) { ws.retryDatabase(s); });
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(ws.read([](const WorkspaceState& s) { return s.db; }), DbPhase::Loading);
+
+    // Lost while running: the banner names the server.
+    ws.edit([](WorkspaceState& s) {
+        s.db = DbPhase::Ready;
+        s.dbLost = true;
+    });
+    html = app();
+    EXPECT_NE(html.find("The database server host=db.example.org port=5432 user=ayse dbname=practice cannot be reached"),
+              std::string::npos)
+        << html.substr(0, 600);
+    EXPECT_EQ(html.find("Moon-Secret-3"), std::string::npos);
 }
