@@ -45,8 +45,8 @@ void loadNextWindows(store::Database& db, WorkspaceState& s) {
     st.nextWindowsKey = key;
 }
 
-void applyJournalFields(JournalForm& f, const workspace::Form& form) {
-    if (form.has("date")) f.date = form.get("date");
+void applyJournalFields(JournalForm& f, const workspace::Form& form, store::CalendarDate today) {
+    if (form.has("date")) takeJournalDate(f, form.get("date"), today);
     if (form.has("topic")) f.topic = form.get("topic");
     if (form.has("notes")) f.notes = form.get("notes");
     if (form.has("focus")) f.focus = form.get("focus");
@@ -156,7 +156,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
 
     // ---- session journal -------------------------------------------------
     actions.add("journal", "field", [](ActionContext& cx) {
-        cx.edit([&](WorkspaceState& s) { applyJournalFields(s.slice<JournalState>().form, cx.form); });
+        cx.edit([&](WorkspaceState& s) { applyJournalFields(s.slice<JournalState>().form, cx.form, s.clock.localToday()); });
         cx.noRerender();
     });
 
@@ -182,7 +182,7 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         bool asking = false;
         auto values = cx.edit([&](WorkspaceState& s) -> std::optional<NewSession> {
             auto& st = s.slice<JournalState>();
-            applyJournalFields(st.form, cx.form);
+            applyJournalFields(st.form, cx.form, s.clock.localToday());
             clientId = s.slice<workspace::SelectedClient>().id();
             if (clientId.empty()) return std::nullopt;
             requireJournalValues(s.texts, st.form);

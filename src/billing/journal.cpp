@@ -80,6 +80,20 @@ void resetAfterSave(JournalForm& form, store::CalendarDate today) {
     form.notes.clear();
     form.focus.clear();
     form.date = today.iso();
+    form.dateTyped = false;
+}
+
+void takeJournalDate(JournalForm& form, const std::string& posted, store::CalendarDate today) {
+    if (!form.dateTyped && (posted == form.date || posted == today.iso())) {
+        form.date = today.iso();
+        return;
+    }
+    form.date = posted;
+    form.dateTyped = true;
+}
+
+std::string journalDateShown(const JournalForm& form, store::CalendarDate today) {
+    return form.dateTyped ? form.date : today.iso();
 }
 
 std::string_view aiColumn(AiField field) {

@@ -16,6 +16,9 @@ enum class DictationTarget { None, Notes, Focus };
 
 struct JournalForm {
     std::string date;  // "YYYY-MM-DD"; today's date at start
+    // The person chose the date. Until then it follows the clock: a form
+    // opened before midnight and saved after it takes the new day.
+    bool dateTyped = false;
     std::string topic;
     std::string notes;
     std::string focus;
@@ -40,8 +43,17 @@ struct NewSession {
 std::optional<NewSession> validateJournal(const JournalForm& form);
 
 // After a saved session: topic, notes and focus empty, the date back to
-// today; fee and currency keep their values for the next session.
+// today (following the clock again); fee and currency keep their values for
+// the next session.
 void resetAfterSave(JournalForm& form, store::CalendarDate today);
+
+// Takes the date the page sent. While the date was never chosen, the page
+// sends the default it was drawn with (the form's date, or today's in a page
+// drawn after midnight): the date then stays today's. Anything else was
+// chosen, and is kept from then on.
+void takeJournalDate(JournalForm& form, const std::string& posted, store::CalendarDate today);
+// The date the form shows: the chosen one, else today's.
+std::string journalDateShown(const JournalForm& form, store::CalendarDate today);
 
 // ---- a booking becomes the session that was held --------------------------
 //

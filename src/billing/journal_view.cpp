@@ -315,7 +315,7 @@ void renderSessionForm(Html& h, const workspace::WorkspaceState& s, const ui::Te
 
     h.leaf("label", {{"class", "field-label"}, {"for", "session-date"}}, t.get("sessionDateLabel"));
     h.empty("input", {{"type", "date"}, {"class", "field"}, {"id", "session-date"}, {"name", "date"},
-                      {"value", f.date}, flag("required"), {"hx-post", kField}});
+                      {"value", journalDateShown(f, s.clock.localToday())}, flag("required"), {"hx-post", kField}});
 
     h.leaf("label", {{"class", "field-label"}, {"for", "session-topic"}}, t.get("sessionTopicLabel"));
     h.empty("input", {{"type", "text"}, {"class", "field"}, {"id", "session-topic"}, {"name", "topic"},

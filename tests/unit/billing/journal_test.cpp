@@ -60,6 +60,41 @@ TEST(JournalForm, ResetAfterSaveKeepsFeeAndCurrency) {
     EXPECT_EQ(f.currency, "£");
 }
 
+// A form opened before midnight and saved after it: the date the person never
+// chose follows the clock; a chosen one stays.
+TEST(JournalForm, AnUnchosenDateFollowsTheClock) {
+    const sl::store::CalendarDate yesterday{2026, 12, 14}, today{2026, 12, 15};
+    struct Case {
+        const char* what;
+        bool typedBefore;
+        std::string posted;
+        std::string date;  // stored
+        bool typedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the page drawn yesterday sends yesterday's default", false, "2026-12-14", "2026-12-15", false},
+        {"the page drawn today sends today's default", false, "2026-12-15", "2026-12-15", false},
+        {"a date the person chose", false, "2026-12-01", "2026-12-01", true},
+        {"a chosen date stays chosen, even yesterday's", true, "2026-12-14", "2026-12-14", true},
+    };
+    for (const auto& c : cases) {
+        JournalForm f;
+        f.date = yesterday.iso();
+        f.dateTyped = c.typedBefore;
+        takeJournalDate(f, c.posted, today);
+        EXPECT_EQ(f.date, c.date) << c.what;
+        EXPECT_EQ(f.dateTyped, c.typedAfter) << c.what;
+        EXPECT_EQ(journalDateShown(f, today), c.date) << c.what;
+    }
+    JournalForm untouched;
+    untouched.date = yesterday.iso();
+    EXPECT_EQ(journalDateShown(untouched, today), "2026-12-15") << "the field shows the new day";
+    JournalForm chosen = untouched;
+    takeJournalDate(chosen, "2026-11-30", today);
+    resetAfterSave(chosen, today);
+    EXPECT_FALSE(chosen.dateTyped) << "after a save the date follows the clock again";
+}
+
 TEST(AiFields, OnlyTheThreeResultColumns) {
     EXPECT_EQ(aiFieldFromName("summary"), AiField::Summary);
     EXPECT_EQ(aiFieldFromName("suggestions"), AiField::Suggestions);
