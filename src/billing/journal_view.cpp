@@ -103,8 +103,10 @@ void renderEditForm(Html& h, const SessionEditForm& f, const ui::Texts& t) {
     h.close("form");
 }
 
+// `showAuthor`: more than one database role has logged this client's
+// sessions (a shared server), so each entry names who logged it.
 void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const JournalState& st,
-                        store::CalendarDate today) {
+                        store::CalendarDate today, bool showAuthor) {
     const BookingState booking = bookingState(s, today);
     const bool logged = booking == BookingState::Logged;
     std::string itemClass = "timeline-item";
@@ -131,6 +133,8 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const Jou
         h.text(s.session_time);
         h.close("span");
     }
+    if (showAuthor && !s.created_by.empty())
+        h.leaf("span", {{"class", "session-author"}}, t.fill("loggedBy", {{"role", s.created_by}}));
     h.close("div");
     h.close("div");
     h.open("div", {{"class", "timeline-tools"}});
@@ -262,7 +266,13 @@ void renderSessionTimeline(Html& h, const workspace::WorkspaceState& s, const ui
     const auto& st = s.slice<JournalState>();
     const store::CalendarDate today = s.clock.localToday();
     h.open("ol", {{"class", "timeline"}, {"id", "session-timeline"}});
-    for (const auto& row : card.sessions) renderSessionEntry(h, sessionFromRow(row), t, st, today);
+    std::vector<Session> sessions;
+    sessions.reserve(card.sessions.size());
+    for (const auto& row : card.sessions) sessions.push_back(sessionFromRow(row));
+    bool severalAuthors = false;
+    for (const auto& one : sessions)
+        if (!one.created_by.empty() && one.created_by != sessions.front().created_by) severalAuthors = true;
+    for (const auto& one : sessions) renderSessionEntry(h, one, t, st, today, severalAuthors);
     h.close("ol");
 }
 

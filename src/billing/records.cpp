@@ -56,6 +56,7 @@ Session sessionFromRow(const store::Row& row) {
     s.comments = textOr(row, "comments");
     s.appt_status = textOr(row, "appt_status");
     s.created_at = dateTimeOf(row, "created_at");
+    s.created_by = textOr(row, "created_by");
     return s;
 }
 

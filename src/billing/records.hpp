@@ -28,6 +28,7 @@ struct Session {
     std::string comments;
     std::string appt_status;  // "", "scheduled", "confirmed", "no_show"
     std::optional<store::LocalDateTime> created_at;
+    std::string created_by;  // the database role that logged it ("" on rows from before)
 };
 
 struct Package {

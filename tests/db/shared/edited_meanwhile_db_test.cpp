@@ -8,6 +8,7 @@
 #include "clients/clients_feature.hpp"
 #include "db/support/pg_fixture.hpp"
 #include "i18n/texts.hpp"
+#include "ui/html.hpp"
 #include "workspace/actions.hpp"
 #include "workspace/shell.hpp"
 #include "workspace/workspace_data.hpp"
@@ -142,4 +143,27 @@ TEST_F(EditedMeanwhile, AClientDeletedMeanwhileRefusesEveryFormAndKeepsTheTypedT
         EXPECT_EQ(s.slice<sl::billing::JournalState>().form.notes, "Typed while it went");
         EXPECT_EQ(s.slice<ClientDialogs>().edit.values.phone, "+33 777");
     });
+}
+
+// Who did what: the timeline names who logged each session once more than
+// one database role has logged this client's sessions.
+TEST_F(EditedMeanwhile, TheTimelineNamesWhoLoggedOnceTwoRolesHave) {
+    auto main = [&] {
+        return ws.read([&](const WorkspaceState& s) {
+            sl::ui::Html h;
+            screen.renderRegion(h, Region::Main, s);
+            return h.take();
+        });
+    };
+    auto log = [&](const char* role, const char* date) {
+        ASSERT_TRUE(db->query("INSERT INTO sessions (client_id, session_date, topic, created_by) VALUES ($1, $2, 'T', $3)",
+                              {client, std::string(date), std::string(role)}));
+        ws.edit([&](WorkspaceState& s) { ws.changeCycle(s); });
+    };
+    log("ayse", "2026-01-10");
+    EXPECT_EQ(main().find("logged by"), std::string::npos) << "one role: nothing to tell apart";
+    log("mehmet", "2026-02-10");
+    const std::string html = main();
+    EXPECT_NE(html.find("logged by ayse"), std::string::npos);
+    EXPECT_NE(html.find("logged by mehmet"), std::string::npos);
 }
