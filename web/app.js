@@ -53,6 +53,24 @@
     return /^(https?:|mailto:|tel:)/i.test(url);
   }
 
+  // Events too long for a response header come in the body, in
+  // <template id="sl-events"> (header SL-Events: body): dispatched as the
+  // header's events are, once the answer has settled.
+  document.body.addEventListener("htmx:afterRequest", function (evt) {
+    var xhr = evt.detail && evt.detail.xhr;
+    if (!xhr || !evt.detail.successful || xhr.getResponseHeader("SL-Events") !== "body") return;
+    var doc = new DOMParser().parseFromString(xhr.responseText || "", "text/html");
+    var carrier = doc.getElementById("sl-events");
+    if (!carrier) return;
+    var events;
+    try { events = JSON.parse(carrier.innerHTML.length ? carrier.content.textContent : ""); } catch (e) { return; }
+    setTimeout(function () {
+      Object.keys(events).forEach(function (name) {
+        document.body.dispatchEvent(new CustomEvent(name, { detail: events[name] }));
+      });
+    }, 0);
+  });
+
   // Events the server attaches to an action's response (HX-Trigger-After-Settle).
   document.body.addEventListener("sl:events", function (evt) {
     var list = (evt.detail && evt.detail.list) || [];

@@ -320,6 +320,11 @@ void registerBilling(workspace::Shell& shell, BillingWiring wiring) {
         });
     });
 
+    actions.add("journal", "show-all", [](ActionContext& cx) {
+        const std::string id = requiredId(cx);
+        cx.edit([&](WorkspaceState& s) { s.slice<JournalState>().notesShownWhole.insert(id); });
+    });
+
     actions.add("journal", "delete", [](ActionContext& cx) {
         const std::string id = requiredId(cx);
         auto* db = cx.database();

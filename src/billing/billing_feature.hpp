@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,9 @@ struct JournalState {
     SellForm sell;
     // The logged session open for editing in the timeline (id "" = none).
     SessionEditForm edit;
+    // Sessions whose long notes the timeline shows whole ("Show all");
+    // the others show the first kNotePreviewBytes.
+    std::set<std::string> notesShownWhole;
     // The booking a session being logged may be (the question is open).
     std::optional<std::string> bookingMatch;
     // Each client's next ideal window (earliest listed transit alert ahead),
@@ -58,6 +62,10 @@ struct JournalState {
 };
 
 void registerBilling(workspace::Shell& shell, BillingWiring wiring);
+
+// The timeline shows this much of a long note (bytes, cut at a character's
+// start) until "Show all" is pressed, so a card never grows with one note.
+inline constexpr std::size_t kNotePreviewBytes = 4000;
 // The AI buttons of the journal (journal/ai id,field · journal/suggest);
 // registerBilling calls it.
 void registerJournalAi(workspace::Shell& shell);

@@ -187,7 +187,16 @@ void renderSessionEntry(Html& h, const Session& s, const ui::Texts& t, const Jou
         h.close("div");
     }
     if (s.notes.empty()) h.leaf("p", {{"class", "session-notes empty"}}, t.get("notWritten"));
-    else h.leaf("p", {{"class", "session-notes"}}, s.notes);  // line breaks kept by white-space: pre-wrap
+    else if (s.notes.size() <= kNotePreviewBytes || st.notesShownWhole.contains(s.id))
+        h.leaf("p", {{"class", "session-notes"}}, s.notes);  // line breaks kept by white-space: pre-wrap
+    else {
+        std::size_t cut = kNotePreviewBytes;
+        while (cut > 0 && (static_cast<unsigned char>(s.notes[cut]) & 0xC0) == 0x80) --cut;  // a character's start
+        h.leaf("p", {{"class", "session-notes"}}, s.notes.substr(0, cut) + " …");
+        h.leaf("button", {{"type", "button"}, {"class", "btn btn-small btn-outline notes-show-all"},
+                          {"hx-post", "/act/journal/show-all"}, {"hx-vals", hxVals("id", s.id)}},
+               t.get("notesShowAll"));
+    }
 
     if (!s.next_session_focus.empty()) {
         h.open("div", {{"class", "next-focus"}});

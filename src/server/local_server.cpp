@@ -104,6 +104,10 @@ void setStaticBody(httplib::Response& res, std::string_view body, const std::str
     });
 }
 
+// Page events longer than this go in the answer's body, not its headers
+// (browsers refuse answers whose headers pass a limit of their own).
+constexpr std::size_t kLongestEventHeader = 4096;
+
 const char* statusText(int status) {
     switch (status) {
     case 400: return "Bad Request";
@@ -466,7 +470,27 @@ struct LocalServer::Impl {
         if (trouble == store::DbTrouble::TimedOut) throw HttpError(504, "statement timed out");
         if (lost) throw HttpError(503, "database server lost");
         std::string body = renderRegions(cx.regions());
-        if (!events.empty()) res.set_header("HX-Trigger-After-Settle", events.headerJson());
+        if (!events.empty()) {
+            std::string json = events.headerJson();
+            if (json.size() <= kLongestEventHeader) {
+                res.set_header("HX-Trigger-After-Settle", json);
+            } else {
+                // A long alert or link (a 1 MB mail body) would make the
+                // browser refuse the whole answer for its headers' size: it
+                // travels in the body instead, where the page looks for it
+                // (app.js). The JSON is ASCII; '<' and '&' are escaped so it
+                // cannot end its element.
+                std::string safe;
+                safe.reserve(json.size());
+                for (char c : json) {
+                    if (c == '<') safe += "\\u003c";
+                    else if (c == '&') safe += "\\u0026";
+                    else safe += c;
+                }
+                body += "<template id=\"sl-events\">" + safe + "</template>";
+                res.set_header("SL-Events", "body");
+            }
+        }
         res.set_header("Cache-Control", "no-store");
         setHtmlBody(req, res, std::move(body));
     }

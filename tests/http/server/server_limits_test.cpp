@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,6 +71,10 @@ protected:
             cx.noRerender();
         });
         actions.add("test", "bug", [](workspace::ActionContext&) { throw std::runtime_error("boom"); });
+        actions.add("test", "say", [](workspace::ActionContext& cx) {
+            cx.alert(cx.form.get("text"));
+            cx.noRerender();
+        });
         server = std::make_unique<server::LocalServer>(ws, screen, actions, services, &services);
         server::ServerOptions o;
         o.fieldLimit = kFieldLimit;
@@ -309,6 +314,32 @@ TEST_F(Limits, AFieldThatIsNotTextIsRefusedAndNamed) {
             EXPECT_EQ(runs, before) << c.body;
         }
     }
+}
+
+// A long alert travels in the body (a browser refuses an answer whose
+// headers are too large); a short one stays in its header.
+TEST_F(Limits, LongPageEventsTravelInTheBody) {
+    auto c = client();
+    auto shortOne = c.Post("/act/test/say", sameOrigin(), "text=Saved", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(shortOne);
+    EXPECT_NE(shortOne->get_header_value("HX-Trigger-After-Settle").find("Saved"), std::string::npos);
+    EXPECT_FALSE(shortOne->has_header("SL-Events"));
+
+    const std::string text = std::string(300'000, 'x') + "</template><b>&";
+    auto longOne = c.Post("/act/test/say", sameOrigin(), "text=" + encodeAll(text), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(longOne);
+    EXPECT_EQ(longOne->status, 200);
+    EXPECT_FALSE(longOne->has_header("HX-Trigger-After-Settle"));
+    EXPECT_EQ(longOne->get_header_value("SL-Events"), "body");
+    const std::string& body = longOne->body;
+    const auto open = body.find("<template id=\"sl-events\">");
+    ASSERT_NE(open, std::string::npos);
+    const auto start = open + std::string("<template id=\"sl-events\">").size();
+    const auto end = body.find("</template>", start);
+    ASSERT_NE(end, std::string::npos) << "the text cannot end the element early";
+    const auto events = nlohmann::json::parse(body.substr(start, end - start));
+    EXPECT_EQ(events["sl:events"]["list"][0]["kind"], "alert");
+    EXPECT_EQ(events["sl:events"]["list"][0]["value"], text);
 }
 
 TEST_F(Limits, TwoHostHeadersAreRefused) {

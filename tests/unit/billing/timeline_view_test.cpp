@@ -82,5 +82,48 @@ TEST(TimelineView, EachBookingStateShowsItsOwnActions) {
     EXPECT_EQ(edited.find("/act/receipts/issue"), std::string::npos);
 }
 
+// A long note shows its first kNotePreviewBytes (cut at a character's start)
+// with "Show all"; a note up to that length, or one asked for whole, shows
+// whole.
+TEST(TimelineView, ALongNoteShowsAPreviewUntilShownWhole) {
+    workspace::WorkspaceState s;
+    s.texts = i18n::textsFor("en");
+    s.clock.fix(1765800000000);
+    const auto cols = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"id", "client_id", "session_date", "topic", "notes", "fee", "currency"});
+    // "é" (two bytes) straddles the preview's end in the long note.
+    const std::string exact(kNotePreviewBytes, 'a');
+    const std::string longNote = std::string(kNotePreviewBytes - 1, 'b') + "\xC3\xA9" + std::string(100000, 'c');
+    auto row = [&](std::string id, const std::string& notes) {
+        return store::Row(cols, {store::Value(id), store::Value("c1"), store::Value(store::CalendarDate{2025, 12, 1}),
+                                 store::Value("Topic"), store::Value(notes), store::Value(std::int64_t{100}),
+                                 store::Value("$")});
+    };
+    auto& card = s.slice<workspace::SelectedClient>();
+    card.client = store::Row(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id", "name"}),
+                             {store::Value("c1"), store::Value("Jane")});
+    card.sessions = {row("exact", exact), row("long", longNote)};
+    auto draw = [&] {
+        ui::Html h;
+        renderSessionTimeline(h, s, s.texts);
+        return h.take();
+    };
+    std::string html = draw();
+    EXPECT_NE(entryOf(html, "exact").find(exact + "</p>"), std::string::npos);
+    EXPECT_EQ(entryOf(html, "exact").find("Show all"), std::string::npos);
+    const std::string preview = entryOf(html, "long");
+    EXPECT_NE(preview.find(std::string(kNotePreviewBytes - 1, 'b') + " …</p>"), std::string::npos)
+        << "cut before the character that would not fit whole";
+    EXPECT_EQ(preview.find("cccc"), std::string::npos) << "nothing past the preview";
+    EXPECT_LT(html.size(), 3 * kNotePreviewBytes + 20000) << "the card does not grow with the note";
+    EXPECT_NE(preview.find("/act/journal/show-all"), std::string::npos);
+    EXPECT_NE(preview.find("Show all"), std::string::npos);
+
+    s.slice<JournalState>().notesShownWhole.insert("long");
+    html = draw();
+    EXPECT_NE(entryOf(html, "long").find(std::string(100000, 'c') + "</p>"), std::string::npos);
+    EXPECT_EQ(entryOf(html, "long").find("Show all"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sl::billing
