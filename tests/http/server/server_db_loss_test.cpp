@@ -124,10 +124,11 @@ TEST_F(DbLoss, AServerThatStaysGoneIsRefusedVisibly) {
     EXPECT_EQ(r->get_header_value("SL-Alert"), "1");
     EXPECT_EQ(r->body, "Not saved: the database server is gone.");
     EXPECT_TRUE(db->lost());
-    // The screen from now on carries the banner, shown.
+    // The screen from now on carries the banner, shown, with "Try again".
     const std::string doc = page();
-    EXPECT_NE(doc.find("<div id=\"db-lost-banner\" class=\"db-lost-banner\" role=\"alert\">Changes cannot be saved.</div>"),
+    EXPECT_NE(doc.find("<div id=\"db-lost-banner\" class=\"db-lost-banner\" role=\"alert\">Changes cannot be saved.<button "),
               std::string::npos);
+    EXPECT_NE(doc.find("hx-post=\"/act/shell/db-retry\""), std::string::npos);
 }
 
 }  // namespace
