@@ -140,6 +140,10 @@ try {
     return !menu || menu.hidden || menu.offsetParent === null;
   });
   check(true, "a click outside the Charts menu closes it");
+  // The label changes once the clipboard has taken the text: wait for it (a
+  // busy machine may need a moment), well inside the label's 2 s.
+  await page.waitForFunction(() => document.querySelector(".copy-birth")?.innerText.includes("Copied!"), null,
+                             { timeout: 1500 }).catch(() => {});
   check((await copy.innerText()).includes("Copied!"), "the same click copied the birth data");
   const clip = await page.evaluate(() => navigator.clipboard.readText());
   check(clip.startsWith("Zoe Outside - "), `clipboard holds the birth data (${clip})`);
