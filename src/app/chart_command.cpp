@@ -1,9 +1,8 @@
 #include "app/chart_command.hpp"
+#include "app/birth_options.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -34,67 +33,27 @@ namespace eng = sl::engine;
 
 constexpr const char* kUsage =
     "usage: starledger chart --date YYYY-MM-DD --time HH:MM[:SS] [--tz ZONE] [--lat D --lon D] "
-    "[--houses placidus|koch|regiomontanus|porphyry|equal|whole-sign] [--time-window MINUTES]\n"
+    "[--houses SYSTEM] [--time-window MINUTES]\n"
+    "  --houses SYSTEM        placidus (default), koch, regiomontanus, porphyry, equal, whole-sign,\n"
+    "                         campanus, alcabitius, topocentric, morinus, meridian, vehlow,\n"
+    "                         krusinski, apc, sripati, carter, horizontal, equal-mc\n"
     "  --time-window MINUTES  also list what changes if the birth time is off by up to\n"
     "                         MINUTES either way (1 to 720; needs --lat and --lon)";
 
-struct Args {
-    std::string date;
-    std::optional<std::string> time;
-    std::string zone;
-    std::optional<double> lat, lon;
+struct Args : BirthArgs {
     std::string houses{eng::kDefaultHouseSystem};
     std::optional<int> timeWindow;  // minutes either side of the birth time
 };
 
-struct UsageError {
-    std::string message;
-};
-
-std::optional<double> parseNumber(std::string_view s) {
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-bool validTime(std::string_view t) {
-    // HH:MM or HH:MM:SS with real clock values.
-    if (t.size() != 5 && t.size() != 8) return false;
-    auto two = [&](std::size_t at, int max) {
-        if (!std::isdigit(static_cast<unsigned char>(t[at])) || !std::isdigit(static_cast<unsigned char>(t[at + 1])))
-            return false;
-        return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
-    };
-    if (t[2] != ':' || !two(0, 23) || !two(3, 59)) return false;
-    return t.size() == 5 || (t[5] == ':' && two(6, 59));
-}
-
 Args parseArgs(int argc, char** argv) {
     Args a;
-    bool haveDate = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view opt = argv[i];
         if (opt == "--help" || opt == "-h") throw UsageError{""};
         if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(opt)};
         const std::string_view val = argv[++i];
-        if (opt == "--date") {
-            if (!eng::parseCivilDate(val)) throw UsageError{"malformed date \"" + std::string(val) + "\" (expected YYYY-MM-DD)"};
-            a.date = val;
-            haveDate = true;
-        } else if (opt == "--time") {
-            if (!validTime(val)) throw UsageError{"malformed time \"" + std::string(val) + "\" (expected HH:MM or HH:MM:SS)"};
-            a.time = std::string(val);
-        } else if (opt == "--tz") {
-            if (!eng::isKnownZone(val)) throw UsageError{"unknown time zone \"" + std::string(val) + "\""};
-            a.zone = val;
-        } else if (opt == "--lat") {
-            a.lat = parseNumber(val);
-            if (!a.lat || *a.lat < -90 || *a.lat > 90) throw UsageError{"latitude must be a number from -90 to 90"};
-        } else if (opt == "--lon") {
-            a.lon = parseNumber(val);
-            if (!a.lon || *a.lon < -180 || *a.lon > 180) throw UsageError{"longitude must be a number from -180 to 180"};
-        } else if (opt == "--houses") {
+        if (readBirthOption(opt, val, a)) continue;
+        if (opt == "--houses") {
             if (!eng::isHouseSystem(val)) throw UsageError{"unknown house system \"" + std::string(val) + "\""};
             a.houses = val;
         } else if (opt == "--time-window") {
@@ -106,8 +65,8 @@ Args parseArgs(int argc, char** argv) {
             throw UsageError{"unknown option " + std::string(opt)};
         }
     }
-    if (!haveDate) throw UsageError{"--date is required"};
-    if (a.lat.has_value() != a.lon.has_value()) throw UsageError{"--lat and --lon go together"};
+    requireDate(a);
+    requireLatLonTogether(a);
     if (a.timeWindow && !a.lat) throw UsageError{"--time-window needs --lat and --lon"};
     return a;
 }
@@ -249,34 +208,7 @@ json chartJson(const Args& a) {
 }  // namespace
 
 int runChartCommand(int argc, char** argv) {
-    // Callers may pass the arguments after "chart" or, argv-style, starting
-    // with the subcommand's own name.
-    if (argc > 0 && std::string_view(argv[0]) == "chart") {
-        --argc;
-        ++argv;
-    }
-    Args args;
-    try {
-        args = parseArgs(argc, argv);
-    } catch (const UsageError& e) {
-        if (e.message.empty()) {  // --help
-            std::cout << kUsage << "\n";
-            return 0;
-        }
-        std::cerr << "starledger chart: " << e.message << "\n" << kUsage << "\n";
-        return 2;
-    }
-    if (auto ok = eng::initEphemeris(); !ok) {
-        std::cerr << "starledger chart: " << ok.error() << "\n";
-        return 1;
-    }
-    try {
-        std::cout << chartJson(args).dump(2) << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "starledger chart: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return runJsonCommand<Args>("chart", kUsage, argc, argv, parseArgs, chartJson);
 }
 
 }  // namespace sl::app

@@ -1,7 +1,6 @@
 #include "app/transits_command.hpp"
+#include "app/birth_options.hpp"
 
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -39,44 +38,18 @@ constexpr const char* kUsage =
     "  --orb          orb of every aspect without its own, degrees (default 1)\n"
     "  --now          the instant of \"applying\" / \"separating\" (default: the current time)";
 
-struct UsageError {
-    std::string message;
-};
-
 struct AspectArg {
     std::string key;
     std::optional<double> orb;
 };
 
-struct Args {
-    std::string date;
-    std::optional<std::string> time;
-    std::string zone;
-    std::optional<double> lat, lon;
+struct Args : BirthArgs {
     std::string from, to;
     std::optional<std::vector<std::string>> bodies, points;
     std::optional<std::vector<AspectArg>> aspects;
     double orb = 1;
     std::optional<eng::UtcMs> now;
 };
-
-std::optional<double> parseNumber(std::string_view s) {
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-bool validTime(std::string_view t) {
-    if (t.size() != 5 && t.size() != 8) return false;
-    auto two = [&](std::size_t at, int max) {
-        if (!std::isdigit(static_cast<unsigned char>(t[at])) || !std::isdigit(static_cast<unsigned char>(t[at + 1])))
-            return false;
-        return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
-    };
-    if (t[2] != ':' || !two(0, 23) || !two(3, 59)) return false;
-    return t.size() == 5 || (t[5] == ':' && two(6, 59));
-}
 
 std::vector<std::string> splitList(std::string_view s, std::string_view opt) {
     std::vector<std::string> out;
@@ -111,29 +84,13 @@ std::string_view bodyKey(eng::Body b) {
 
 Args parseArgs(int argc, char** argv) {
     Args a;
-    bool haveDate = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view opt = argv[i];
         if (opt == "--help" || opt == "-h") throw UsageError{""};
         if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(opt)};
         const std::string_view val = argv[++i];
-        if (opt == "--date") {
-            if (!eng::parseCivilDate(val)) throw UsageError{"malformed date \"" + std::string(val) + "\" (expected YYYY-MM-DD)"};
-            a.date = val;
-            haveDate = true;
-        } else if (opt == "--time") {
-            if (!validTime(val)) throw UsageError{"malformed time \"" + std::string(val) + "\" (expected HH:MM or HH:MM:SS)"};
-            a.time = std::string(val);
-        } else if (opt == "--tz") {
-            if (!eng::isKnownZone(val)) throw UsageError{"unknown time zone \"" + std::string(val) + "\""};
-            a.zone = val;
-        } else if (opt == "--lat") {
-            a.lat = parseNumber(val);
-            if (!a.lat || *a.lat < -90 || *a.lat > 90) throw UsageError{"latitude must be a number from -90 to 90"};
-        } else if (opt == "--lon") {
-            a.lon = parseNumber(val);
-            if (!a.lon || *a.lon < -180 || *a.lon > 180) throw UsageError{"longitude must be a number from -180 to 180"};
-        } else if (opt == "--from" || opt == "--to") {
+        if (readBirthOption(opt, val, a)) continue;
+        if (opt == "--from" || opt == "--to") {
             if (!eng::parseCivilDate(val))
                 throw UsageError{"malformed date \"" + std::string(val) + "\" (expected YYYY-MM-DD)"};
             (opt == "--from" ? a.from : a.to) = val;
@@ -170,9 +127,9 @@ Args parseArgs(int argc, char** argv) {
             throw UsageError{"unknown option " + std::string(opt)};
         }
     }
-    if (!haveDate) throw UsageError{"--date is required"};
+    requireDate(a);
     if (a.from.empty() || a.to.empty()) throw UsageError{"--from and --to are required"};
-    if (a.lat.has_value() != a.lon.has_value()) throw UsageError{"--lat and --lon go together"};
+    requireLatLonTogether(a);
     return a;
 }
 
@@ -267,35 +224,7 @@ json listJson(const Args& a) {
 }  // namespace
 
 int runTransitsCommand(int argc, char** argv) {
-    if (argc > 0 && std::string_view(argv[0]) == "transits") {
-        --argc;
-        ++argv;
-    }
-    Args args;
-    try {
-        args = parseArgs(argc, argv);
-    } catch (const UsageError& e) {
-        if (e.message.empty()) {  // --help
-            std::cout << kUsage << "\n";
-            return 0;
-        }
-        std::cerr << "starledger transits: " << e.message << "\n" << kUsage << "\n";
-        return 2;
-    }
-    if (auto ok = eng::initEphemeris(); !ok) {
-        std::cerr << "starledger transits: " << ok.error() << "\n";
-        return 1;
-    }
-    try {
-        std::cout << listJson(args).dump(2) << "\n";
-    } catch (const UsageError& e) {
-        std::cerr << "starledger transits: " << e.message << "\n" << kUsage << "\n";
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "starledger transits: " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return runJsonCommand<Args>("transits", kUsage, argc, argv, parseArgs, listJson);
 }
 
 }  // namespace sl::app
