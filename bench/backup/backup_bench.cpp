@@ -7,6 +7,7 @@
 // (fsync on). Memory is the peak resident set (VmHWM) of a fresh process (this
 // program re-executed in a child mode) that does only that import, with one
 // that only starts as the baseline.
+#include "backup/backup_crypto.hpp"
 #include "backup/backup_store.hpp"
 #include "../support/bench_support.hpp"
 
@@ -159,6 +160,26 @@ int main(int argc, char** argv) {
                sl::bench::percentile(importMs, 0.5), sl::bench::percentile(importMs, 1.0));
     fmt::print("  of which reading and checking the file: median {:7.1f} ms\n", sl::bench::percentile(parseMs, 0.5));
     fmt::print("  of which the restore transaction:        median {:7.1f} ms\n", sl::bench::percentile(restoreMs, 0.5));
+
+    // ---- an encrypted backup of the same file (key derivation included) ----
+    std::vector<double> sealMs, openMs;
+    for (int i = 0; i < reps; ++i) {
+        auto t0 = Clock::now();
+        auto sealed = sl::backup::encryptBackup(text, "bench passphrase");
+        auto t1 = Clock::now();
+        auto opened = sealed ? sl::backup::decryptBackup(*sealed, "bench passphrase")
+                             : std::expected<std::string, sl::backup::DecryptFailure>(
+                                   std::unexpected(sl::backup::DecryptFailure::Damaged));
+        auto t2 = Clock::now();
+        if (!opened || *opened != text) {
+            fmt::print(stderr, "encrypted round trip failed\n");
+            return 1;
+        }
+        sealMs.push_back(ms(t1 - t0));
+        openMs.push_back(ms(t2 - t1));
+    }
+    fmt::print("encrypt the export (Argon2id + stream):   median {:7.1f} ms\n", sl::bench::percentile(sealMs, 0.5));
+    fmt::print("decrypt it (Argon2id + stream):           median {:7.1f} ms\n", sl::bench::percentile(openMs, 0.5));
 
     // ---- peak memory -----------------------------------------------------
     const std::string dir = "/tmp/sl-backup-bench-files-" + std::to_string(::getpid());
